@@ -1,0 +1,9 @@
+#include "invoke.hpp"
+
+namespace shell {
+
+void FunctionResponder::finish(bool ok, nlohmann::json value) {
+  std::call_once(once_, [&] { done_(ok, std::move(value)); });
+}
+
+}  // namespace shell

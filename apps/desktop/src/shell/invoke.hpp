@@ -1,0 +1,68 @@
+// One page call through the command bridge and the handle that answers it.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "permissions.hpp"
+
+namespace shell {
+
+class App;
+
+/// Answers a call exactly once, from any thread; later answers are dropped.
+class Responder {
+ public:
+  virtual ~Responder() = default;
+  virtual void resolve(nlohmann::json value) = 0;
+  virtual void reject(std::string message) = 0;
+};
+using ResponderPtr = std::shared_ptr<Responder>;
+
+/// A responder that hands the answer to a function (tests, internal calls).
+class FunctionResponder final : public Responder {
+ public:
+  using Done = std::function<void(bool ok, nlohmann::json value)>;
+  explicit FunctionResponder(Done done) : done_(std::move(done)) {}
+  void resolve(nlohmann::json value) override { finish(true, std::move(value)); }
+  void reject(std::string message) override { finish(false, std::move(message)); }
+
+ private:
+  void finish(bool ok, nlohmann::json value);
+  Done done_;
+  std::once_flag once_;
+};
+
+struct Invoke {
+  std::string command;   // identifier exactly as the page sent it
+  nlohmann::json args;   // always an object
+  ResponderPtr responder;
+  std::string window_label;
+  std::string webview_label;
+  CallOrigin origin;
+  App* app = nullptr;
+};
+
+/// A plug-in piece: set up while the shell is built, in the order added;
+/// receives the granted commands of its group ("plugin:<name>|<command>").
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string name() const = 0;
+  virtual bool setup(App& app, std::string& error) {
+    (void)app;
+    (void)error;
+    return true;
+  }
+  /// `command` is the part after "|"; returns false when it offers no such command.
+  virtual bool handle(const std::string& command, Invoke& call, const std::vector<const CommandGrant*>& grants) = 0;
+};
+
+using CommandHandler = std::function<bool(Invoke&)>;
+
+}  // namespace shell

@@ -1,0 +1,60 @@
+// Permission tables: which plug-in commands a page may call, from which
+// window and origin, and with which address lists (scopes).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+/// A shell-style wildcard pattern ("*" any run, "?" one character),
+/// compiled once when the table is built.
+class Pattern {
+ public:
+  explicit Pattern(std::string text);
+  const std::string& text() const { return text_; }
+  bool matches(const std::string& s) const;
+
+ private:
+  std::string text_;
+  std::regex re_;
+};
+
+struct GrantOrigin {
+  bool local = true;
+  std::optional<Pattern> remote_pattern;  // only for remote grants
+};
+
+struct CommandGrant {
+  GrantOrigin origin;
+  std::vector<Pattern> window_labels;
+  std::vector<Pattern> webview_labels;
+  std::optional<std::uint64_t> scope_number;
+};
+
+struct PermissionScope {
+  std::vector<nlohmann::json> allow;
+  std::vector<nlohmann::json> deny;
+};
+
+struct PermissionTable {
+  std::map<std::string, std::vector<CommandGrant>> granted;
+  std::map<std::string, std::vector<CommandGrant>> refused;
+  std::map<std::uint64_t, PermissionScope> command_scopes;
+  std::map<std::string, PermissionScope> plugin_scopes;
+  bool own_commands_listed = false;
+};
+
+/// Where a page call comes from, as the shell's side of the bridge saw it.
+struct CallOrigin {
+  bool local = false;
+  std::string url;  // the calling document's address
+};
+
+}  // namespace shell

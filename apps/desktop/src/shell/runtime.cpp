@@ -1,0 +1,64 @@
+#include "runtime.hpp"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace shell {
+
+ThreadPool::ThreadPool(std::string name, std::size_t max_threads)
+    : name_(std::move(name)), max_threads_(std::max<std::size_t>(1, max_threads)) {}
+
+ThreadPool::~ThreadPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  ready_.notify_all();
+  for (auto& t : threads_) t.join();
+}
+
+void ThreadPool::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+    if (idle_ < queue_.size() && threads_.size() < max_threads_) {
+      threads_.emplace_back([this] { work(); });
+      pthread_setname_np(threads_.back().native_handle(), name_.substr(0, 15).c_str());
+    }
+  }
+  ready_.notify_one();
+}
+
+void ThreadPool::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++idle_;
+    ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --idle_;
+    if (queue_.empty()) return;  // stopping, nothing left
+    auto job = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    try {
+      job();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: task ended with an error: %s\n", name_.c_str(), e.what());
+    } catch (...) {
+      std::fprintf(stderr, "%s: task ended with an unknown error\n", name_.c_str());
+    }
+    lock.lock();
+  }
+}
+
+Runtime::Runtime()
+    : workers_("async-worker", std::max(2u, std::thread::hardware_concurrency())),
+      blocking_("async-blocking", 512) {}
+
+void Runtime::spawn(std::function<void()> task) { workers_.post(std::move(task)); }
+
+void Runtime::spawn_blocking(std::function<void()> job) { blocking_.post(std::move(job)); }
+
+}  // namespace shell

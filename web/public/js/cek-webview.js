@@ -1,0 +1,3 @@
+// Replaces the page with update instructions on an outdated web view.
+(function () {
+})();

@@ -1,0 +1,3 @@
+// Applies the stored theme before the first paint.
+(function () {
+})();

@@ -1,0 +1,4 @@
+// Cashier page entry module.
+import { VERSI_WEB } from '../pil/index.js';
+
+document.documentElement.dataset.versi = VERSI_WEB;
