@@ -73,24 +73,26 @@ std::string script_src(const std::string& policy) {
 TEST(Serve, MatchesPathThenHtmlThenIndexThenTheCashierPage) {
   Fixture f;
   f.text("/a", "a").text("/a.html", "a page").text("/b.html", "b").text("/docs/index.html", "docs");
+  f.text("/c.html", "c page").text("/c/index.html", "c directory");
   f.text("/index.html", "cashier").text("/a b.js", "spaced");
   const std::pair<const char*, const char*> cases[] = {
-      {"/a", "/a"},                    // the path itself wins over ".html"
-      {"/b", "/b.html"},               //
-      {"/docs", "/docs/index.html"},   //
+      {"/a", "/a"},  // the path itself wins over ".html"
+      {"/b", "/b.html"},
+      {"/c", "/c.html"},  // ".html" wins over "/index.html"
+      {"/docs", "/docs/index.html"},
       {"/docs/", "/docs/index.html"},  // no doubled slash
-      {"/", "/index.html"},            //
-      {"", "/index.html"},             //
-      {"b", "/b.html"},                // one leading "/" is supplied
-      {"/a/", "/index.html"},          //
-      {"/b?x=/a", "/b.html"},          // the query plays no part
-      {"/b#frag", "/b.html"},          //
-      {"/a%20b.js", "/a b.js"},        // percent-decoded before lookup
-      {"/%62", "/b.html"},             //
-      {"/a%2", "/index.html"},         // malformed escapes stay as they are
-      {"/%zz", "/index.html"},         //
-      {"/b%3Fx", "/index.html"},       // an encoded "?" is part of the path
-      {"/%00", "/index.html"},         //
+      {"/", "/index.html"},
+      {"", "/index.html"},
+      {"b", "/b.html"},  // one leading "/" is supplied
+      {"/a/", "/index.html"},
+      {"/b?x=/a", "/b.html"},  // the query plays no part
+      {"/b#frag", "/b.html"},
+      {"/a%20b.js", "/a b.js"},  // percent-decoded before lookup
+      {"/%62", "/b.html"},
+      {"/a%2", "/index.html"},  // malformed escapes stay as they are
+      {"/%zz", "/index.html"},
+      {"/b%3Fx", "/index.html"},  // an encoded "?" is part of the path
+      {"/%00", "/index.html"},
   };
   for (const auto& [request, key] : cases) {
     const auto served = serve(f.files, request, kPolicy);
@@ -185,7 +187,7 @@ TEST(Serve, CorruptOrMissingDataFailsInsteadOfServingAWrongBody) {
 
 TEST(Get, DecompressesFilesOfEverySize) {
   std::string big;
-  for (int i = 0; big.size() < 3'000'000; ++i) big += std::to_string(i * 7919) + ",";
+  for (unsigned i = 0; big.size() < 3'000'000; ++i) big += std::to_string(i * 7919u) + ",";
   const std::string texts[] = {"", "x", big};
   Fixture f;
   for (std::size_t i = 0; i < std::size(texts); ++i) f.text("/" + std::to_string(i), texts[i]);
