@@ -1,0 +1,290 @@
+// The printing commands against a real CUPS server: a private cupsd of the
+// test's own, with raw queues that capture their jobs to files.
+#include "printer/cups/cups_spooler.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "printer/printer.hpp"
+#include "printer/testing/cupsd_privat.hpp"
+
+namespace printer {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::CupsdPrivat;
+
+constexpr int kJobCanceled = 7, kJobCompleted = 9;
+
+std::filesystem::path work_dir;
+CupsdPrivat* server = nullptr;
+
+// libcups reads the server and HOME once per thread, so the whole process
+// talks to one socket path, set before any CUPS call; each test starts a
+// fresh daemon on it.
+class PrivateCups : public testing::Environment {
+ public:
+  void SetUp() override {
+    char dir[] = "/tmp/lintara-cups-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    work_dir = dir;
+    std::filesystem::create_directories(work_dir / "home");
+    server = new CupsdPrivat(work_dir / "cupsd");
+    setenv("CUPS_SERVER", server->socket().c_str(), 1);
+    setenv("HOME", (work_dir / "home").c_str(), 1);
+    unsetenv("PRINTER");
+    unsetenv("LPDEST");
+  }
+  void TearDown() override {
+    delete server;
+    server = nullptr;
+    std::error_code ignored;
+    std::filesystem::remove_all(work_dir, ignored);
+  }
+};
+const auto* const environment = testing::AddGlobalTestEnvironment(new PrivateCups);
+
+/// Runs `f` on a thread of its own and waits at most `limit` for it.
+template <class F>
+auto within(std::chrono::seconds limit, F f) -> std::optional<decltype(f())> {
+  using R = decltype(f());
+  auto promise = std::make_shared<std::promise<R>>();
+  auto result = promise->get_future();
+  std::thread([promise, f]() mutable { promise->set_value(f()); }).detach();
+  if (result.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  return result.get();
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+std::vector<std::uint8_t> every_byte_value() {
+  std::vector<std::uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  return all;
+}
+
+std::vector<std::uint8_t> esc_pos_receipt() {
+  std::vector<std::uint8_t> out = {0x1B, 0x40};
+  for (auto line :
+       {"          TOKO MAJU", "K1-000042", "Kopi susu x2           Rp25.000", "Total     Rp25.000"}) {
+    auto b = bytes_of(line);
+    out.insert(out.end(), b.begin(), b.end());
+    out.push_back(0x0A);
+  }
+  out.insert(out.end(), {0x0A, 0x0A, 0x0A, 0x0A, 0x1D, 0x56, 0x42, 0x00, 0x1B, 0x70, 0x00, 0x19, 0xFA});
+  return out;
+}
+
+class CupsSpoolerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(server, nullptr);
+    unsetenv("PRINTER");
+    unsetenv("LPDEST");
+    std::filesystem::remove_all(work_dir / "home" / ".cups");
+    const std::string error = server->start_clean();
+    ASSERT_EQ(error, "") << "the private cupsd did not start (the tests need cups-daemon and cups-client)";
+  }
+  void TearDown() override {
+    server->stop();
+    unsetenv("PRINTER");
+    unsetenv("LPDEST");
+  }
+
+  void add_queue(const std::string& name) { ASSERT_EQ(server->add_queue(name), ""); }
+  void cups(const std::vector<std::string>& command) {
+    std::vector<std::string> args = {"run", server->dir().string()};
+    args.insert(args.end(), command.begin(), command.end());
+    ASSERT_EQ(server->run(args), "");
+  }
+
+  /// daftar_printer as JSON text, or its message.
+  std::string list() {
+    auto answer = within(10s, [spooler = spooler_] {
+      auto list = daftar_printer(*spooler);
+      return list.ok() ? ke_json(list.value()).dump() : list.error();
+    });
+    return answer ? *answer : "(no answer within 10 s)";
+  }
+
+  /// cetak_raw's answer: "null" or the message.
+  std::string print(const std::string& printer, std::vector<std::uint8_t> data) {
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto answered = promise->get_future();
+    cetak_raw(runtime_, spooler_, printer, std::move(data),
+              [promise](shell::Status status) { promise->set_value(status.ok() ? "null" : status.error()); });
+    if (answered.wait_for(10s) != std::future_status::ready) return "(no answer within 10 s)";
+    return answered.get();
+  }
+
+  /// Waits (bounded) until queue `name` has no unfinished job.
+  std::vector<test_support::QueuedJob> finished_jobs(const std::string& name) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!server->jobs(name, false).empty() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(server->jobs(name, false).empty()) << name << " still has unfinished jobs";
+    return server->jobs(name, true);
+  }
+
+  shell::Runtime runtime_;
+  std::shared_ptr<Spooler> spooler_ = buat_spooler_cups();
+};
+
+TEST_F(CupsSpoolerTest, NoQueues) { EXPECT_EQ(list(), R"({"printers":[],"bawaan":null})"); }
+
+TEST_F(CupsSpoolerTest, ListsTheQueuesInCupsOrderWithTheDefault) {
+  // CUPS sorts its destinations without regard to case.
+  for (auto name : {"kasir-depan", "Dapur", "bar"}) add_queue(name);
+  EXPECT_EQ(list(), R"({"printers":["bar","Dapur","kasir-depan"],"bawaan":null})");
+  ASSERT_EQ(server->set_default("kasir-depan"), "");
+  EXPECT_EQ(list(), R"({"printers":["bar","Dapur","kasir-depan"],"bawaan":"kasir-depan"})");
+}
+
+// The default destination is CUPS's: LPDEST, then PRINTER, then the user's
+// lpoptions, then the server's default.
+TEST_F(CupsSpoolerTest, DefaultDestination) {
+  for (auto name : {"a", "b", "c"}) add_queue(name);
+  ASSERT_EQ(server->set_default("a"), "");
+  const auto lpoptions = work_dir / "home" / ".cups" / "lpoptions";
+  struct Step {
+    const char* lpdest;
+    const char* printer;
+    const char* lpoptions;
+    std::string answer;
+  };
+  const Step steps[] = {
+      {nullptr, nullptr, nullptr, R"({"printers":["a","b","c"],"bawaan":"a"})"},
+      {"b", nullptr, nullptr, R"({"printers":["a","b","c"],"bawaan":"b"})"},
+      {nullptr, "c", nullptr, R"({"printers":["a","b","c"],"bawaan":"c"})"},
+      {"b", "c", nullptr, R"({"printers":["a","b","c"],"bawaan":"b"})"},
+      {nullptr, nullptr, "Default c\n", R"({"printers":["a","b","c"],"bawaan":"c"})"},
+      // An instance is a destination of its own, "queue/instance".
+      {nullptr, nullptr, "Dest b/pagi\nDefault b/pagi\n",
+       R"({"printers":["a","b","b/pagi","c"],"bawaan":"b/pagi"})"},
+      // A default that names no destination is no default.
+      {nullptr, "hilang", nullptr, R"({"printers":["a","b","c"],"bawaan":null})"},
+  };
+  for (const auto& step : steps) {
+    step.lpdest ? setenv("LPDEST", step.lpdest, 1) : unsetenv("LPDEST");
+    step.printer ? setenv("PRINTER", step.printer, 1) : unsetenv("PRINTER");
+    std::filesystem::remove_all(lpoptions.parent_path());
+    if (step.lpoptions) {
+      std::filesystem::create_directories(lpoptions.parent_path());
+      std::ofstream(lpoptions) << step.lpoptions;
+    }
+    EXPECT_EQ(list(), step.answer) << "LPDEST=" << (step.lpdest ? step.lpdest : "")
+                                   << " PRINTER=" << (step.printer ? step.printer : "")
+                                   << " lpoptions=" << (step.lpoptions ? step.lpoptions : "");
+  }
+}
+
+// Each document is one raw job "Struk kasir" whose bytes reach the device
+// exactly as sent.
+TEST_F(CupsSpoolerTest, RawBytesArriveUnchangedAsOneJob) {
+  add_queue("kasir");
+  const std::vector<std::uint8_t> documents[] = {every_byte_value(), esc_pos_receipt()};
+  std::size_t sent = 0;
+  for (const auto& document : documents) {
+    ASSERT_EQ(print("kasir", document), "null");
+    ++sent;
+    const auto files = server->wait_for_captures("kasir", sent, 10s);
+    ASSERT_EQ(files.size(), sent) << "the job did not reach the device";
+    EXPECT_EQ(test_support::read_file(files.back()), document);
+    EXPECT_EQ(test_support::read_file(files.back().string() + ".title"), bytes_of("Struk kasir"));
+
+    const auto jobs = finished_jobs("kasir");
+    ASSERT_EQ(jobs.size(), sent);
+    EXPECT_EQ(jobs.back().title, "Struk kasir");
+    EXPECT_EQ(jobs.back().format, "application/vnd.cups-raw");
+    EXPECT_EQ(jobs.back().state, kJobCompleted);
+  }
+}
+
+TEST_F(CupsSpoolerTest, InstanceNamePrintsToItsQueue) {
+  add_queue("kasir");
+  std::filesystem::create_directories(work_dir / "home" / ".cups");
+  std::ofstream(work_dir / "home" / ".cups" / "lpoptions") << "Dest kasir/pagi\n";
+  ASSERT_EQ(print("kasir/pagi", {0x1B, 0x40}), "null");
+  const auto files = server->wait_for_captures("kasir", 1, 10s);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(test_support::read_file(files[0]), (std::vector<unsigned char>{0x1B, 0x40}));
+}
+
+// Failures carry the IPP status, and a job whose document did not go
+// through is cancelled rather than left held on the server.
+TEST_F(CupsSpoolerTest, FailuresLeaveNoJobBehind) {
+  add_queue("kasir");
+  add_queue("tolak");
+  cups({"cupsreject", "tolak"});
+  struct Case {
+    std::string printer;
+    std::vector<std::uint8_t> data;
+    std::string answer;
+    const char* queue;
+    std::size_t canceled_jobs;
+  };
+  const Case cases[] = {
+      {"tidak-ada", {0x0A}, "Printer \"tidak-ada\" tidak bisa dibuka (kode 1030)", "kasir", 0},
+      {" kasir ", {0x0A}, "Printer \" kasir \" tidak bisa dibuka (kode 1030)", "kasir", 0},
+      {"tolak", {0x0A}, "Dokumen cetak tidak bisa dimulai (kode 1286)", "tolak", 0},
+      // CUPS refuses an empty document when it ends.
+      {"kasir", {}, "Struk tidak terkirim ke printer (kode 1024)", "kasir", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("printer \"" + c.printer + "\"");
+    EXPECT_EQ(print(c.printer, c.data), c.answer);
+    const auto jobs = finished_jobs(c.queue);
+    ASSERT_EQ(jobs.size(), c.canceled_jobs);
+    for (const auto& job : jobs) EXPECT_EQ(job.state, kJobCanceled) << "job " << job.id;
+  }
+  EXPECT_TRUE(server->captured("kasir").empty());
+  EXPECT_TRUE(server->captured("tolak").empty());
+}
+
+// A stopped queue (cupsdisable) still takes jobs; they print once it is
+// enabled again.
+TEST_F(CupsSpoolerTest, StoppedQueueKeepsTheJobUntilEnabled) {
+  add_queue("kasir");
+  cups({"cupsdisable", "kasir"});
+  ASSERT_EQ(print("kasir", {0x1B, 0x40}), "null");
+  ASSERT_EQ(server->jobs("kasir", false).size(), 1u);
+  EXPECT_TRUE(server->captured("kasir").empty());
+  cups({"cupsenable", "kasir"});
+  EXPECT_EQ(server->wait_for_captures("kasir", 1, 10s).size(), 1u);
+}
+
+// A server that is not running answers at once: an empty list, and the
+// open failure with "service unavailable".
+TEST_F(CupsSpoolerTest, StoppedServer) {
+  add_queue("kasir");
+  ASSERT_EQ(server->set_default("kasir"), "");
+  server->stop();
+  EXPECT_EQ(list(), R"({"printers":[],"bawaan":null})");
+  EXPECT_EQ(print("kasir", {0x0A}), "Printer \"kasir\" tidak bisa dibuka (kode 1282)");
+}
+
+TEST_F(CupsSpoolerTest, TwoJobsAtOnce) {
+  add_queue("kasir");
+  add_queue("dapur");
+  std::vector<std::uint8_t> big(256 * 1024), small = esc_pos_receipt();
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
+  auto first = std::async(std::launch::async, [&] { return print("kasir", big); });
+  auto second = std::async(std::launch::async, [&] { return print("dapur", small); });
+  EXPECT_EQ(first.get(), "null");
+  EXPECT_EQ(second.get(), "null");
+  const auto kasir = server->wait_for_captures("kasir", 1, 10s),
+             dapur = server->wait_for_captures("dapur", 1, 10s);
+  ASSERT_EQ(kasir.size(), 1u);
+  ASSERT_EQ(dapur.size(), 1u);
+  EXPECT_EQ(test_support::read_file(kasir[0]), big);
+  EXPECT_EQ(test_support::read_file(dapur[0]), small);
+}
+
+}  // namespace
+}  // namespace printer

@@ -1,0 +1,141 @@
+#!/bin/sh
+# A private cupsd for tests: its own configuration, spool, state, cache and
+# log folders under DIR, listening only on the unix socket DIR/cups.sock,
+# with raw queues whose jobs a capture backend writes to files.
+#
+#   cupsd-privat.sh start DIR               start the daemon (keeping DIR's queues); prints CUPS_SERVER=...
+#   cupsd-privat.sh stop DIR                stop it and wait until it has gone
+#   cupsd-privat.sh add-queue DIR NAME      add an enabled raw queue capturing to DIR/capture/NAME/
+#   cupsd-privat.sh set-default DIR NAME    make NAME the server's default destination
+#   cupsd-privat.sh run DIR COMMAND...      run a CUPS command against the daemon,
+#                                           e.g. run DIR cupsreject NAME, run DIR cupsdisable NAME
+#
+# A job of queue NAME ends up as DIR/capture/NAME/<job-id> (the bytes exactly
+# as the device would have received them) and DIR/capture/NAME/<job-id>.title;
+# both appear only once the job is complete. Run as root: cupsd runs the
+# filters as user lp, the capture backend as root.
+set -eu
+
+usage() {
+  echo "usage: $0 start|stop DIR | add-queue|set-default DIR NAME | run DIR COMMAND..." >&2
+  exit 2
+}
+
+[ $# -ge 2 ] || usage
+cmd=$1
+dir=$2
+sock="$dir/cups.sock"
+here=$(dirname "$0")
+PATH=/usr/sbin:/sbin:$PATH
+
+write_config() {
+  mkdir -p "$dir/etc" "$dir/spool/tmp" "$dir/state" "$dir/cache" "$dir/log" "$dir/capture" "$dir/bin/backend"
+  chmod 0755 "$dir" "$dir/etc" "$dir/bin" "$dir/bin/backend" "$dir/capture"
+  # Everything but the backends comes from the system's CUPS programs
+  # (cups-exec above all). cupsd runs a backend of mode 0700 as root.
+  for part in daemon filter notifier cgi-bin monitor driver; do
+    if [ -e "/usr/lib/cups/$part" ] && [ ! -e "$dir/bin/$part" ]; then ln -s "/usr/lib/cups/$part" "$dir/bin/$part"; fi
+  done
+  install -m 0700 "$here/capture-backend" "$dir/bin/backend/capture"
+
+  printf '%s\n' \
+    "ServerRoot $dir/etc" \
+    "RequestRoot $dir/spool" \
+    "TempDir $dir/spool/tmp" \
+    "StateDir $dir/state" \
+    "CacheDir $dir/cache" \
+    "ServerBin $dir/bin" \
+    "ErrorLog $dir/log/error_log" \
+    "AccessLog $dir/log/access_log" \
+    "PageLog $dir/log/page_log" \
+    "User lp" \
+    "Group lp" \
+    "SystemGroup root" \
+    "PeerCred on" \
+    "FileDevice No" >"$dir/etc/cups-files.conf"
+  printf '%s\n' \
+    "Listen $sock" \
+    "LogLevel warn" \
+    "Browsing No" \
+    "WebInterface No" \
+    "DefaultAuthType None" \
+    "PreserveJobHistory Yes" \
+    "PreserveJobFiles No" \
+    "DirtyCleanInterval 0" \
+    "<Location />" "  Order allow,deny" "  Allow all" "</Location>" \
+    "<Policy default>" "  <Limit All>" "    Order allow,deny" "    Allow all" "  </Limit>" "</Policy>" \
+    >"$dir/etc/cupsd.conf"
+}
+
+# A daemon that has exited counts as gone even while it waits, as a zombie,
+# for its parent to collect it.
+alive() {
+  [ -r "/proc/$1/stat" ] || return 1
+  read -r _ _ state _ <"/proc/$1/stat" || return 1
+  [ "$state" != Z ] && [ "$state" != X ]
+}
+
+running_pid() {
+  [ -f "$dir/cupsd.pid" ] || return 1
+  read -r pid <"$dir/cupsd.pid" || return 1
+  alive "$pid" || return 1
+  echo "$pid"
+}
+
+case $cmd in
+  start)
+    command -v cupsd >/dev/null 2>&1 || {
+      echo "cupsd-privat: cupsd not found (install cups-daemon)" >&2
+      exit 1
+    }
+    if running_pid >/dev/null; then "$0" stop "$dir"; fi
+    mkdir -p "$dir"
+    write_config
+    rm -f "$sock"
+    cupsd -f -c "$dir/etc/cupsd.conf" -s "$dir/etc/cups-files.conf" </dev/null >>"$dir/log/stdout" 2>&1 &
+    pid=$!
+    echo "$pid" >"$dir/cupsd.pid"
+    # cupsd binds its socket just before it starts serving; a client that
+    # connects early waits in the listen queue.
+    i=0
+    until [ -S "$sock" ]; do
+      if ! alive "$pid" || [ $i -ge 500 ]; then
+        echo "cupsd-privat: cupsd did not come up; last lines of $dir/log/error_log:" >&2
+        tail -n 20 "$dir/log/error_log" >&2 2>/dev/null || true
+        exit 1
+      fi
+      sleep 0.01
+      i=$((i + 1))
+    done
+    echo "CUPS_SERVER=$sock"
+    ;;
+  stop)
+    if pid=$(running_pid); then
+      kill -TERM "$pid"
+      i=0
+      while alive "$pid" && [ $i -lt 500 ]; do
+        sleep 0.01
+        i=$((i + 1))
+      done
+      if alive "$pid"; then kill -KILL "$pid"; fi
+    fi
+    rm -f "$dir/cupsd.pid"
+    ;;
+  add-queue)
+    [ $# -eq 3 ] || usage
+    mkdir -p "$dir/capture/$3"
+    chmod 0755 "$dir/capture/$3"
+    # -E after -p: enabled and accepting jobs. No model: a raw queue.
+    CUPS_SERVER=$sock lpadmin -p "$3" -v "capture:$dir/capture/$3" -E
+    ;;
+  set-default)
+    [ $# -eq 3 ] || usage
+    CUPS_SERVER=$sock lpadmin -d "$3"
+    ;;
+  run)
+    [ $# -ge 3 ] || usage
+    shift 2
+    CUPS_SERVER=$sock "$@"
+    ;;
+  *) usage ;;
+esac
