@@ -44,6 +44,8 @@ export default defineConfig({
   base: '/',
   define: {
     __VERSI_APLIKASI__: JSON.stringify(version),
+    // The store server the pages talk to inside the shell.
+    __ALAMAT_SERVER_TOKO__: JSON.stringify(process.env.LINTARA_STORE_SERVER || 'http://127.0.0.1:8080/'),
   },
   build: {
     outDir: 'dist',

@@ -1,8 +1,5 @@
 // Owner pages entry module.
-import { VERSI_WEB } from '../pil/index.js';
-import { aturKunciToken } from '../pil/api.js';
-import { pasangTata } from '../pil/tata.js';
-import { pantauTemaSistem } from '../pil/tema.js';
+import { VERSI_WEB, aturKunciToken, pasangTata, pantauTemaSistem } from '../pil/index.js';
 
 document.documentElement.dataset.versi = VERSI_WEB;
 pasangTata();

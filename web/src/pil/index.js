@@ -1,3 +1,14 @@
 // Shared core of both pages. Each part lives in its own file; this module
 // gathers what the page modules import.
 export const VERSI_WEB = __VERSI_APLIKASI__;
+
+export * from './angka.js';
+export * from './api.js';
+export * from './dialog.js';
+export * from './ikon.js';
+export * from './kit.js';
+export * from './simpan.js';
+export * from './struk.js';
+export * from './tata.js';
+export * from './tema.js';
+export * from './toast.js';
