@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,10 @@
 
 namespace shell {
 
-/// A shell-style wildcard pattern ("*" any run, "?" one character),
-/// compiled once when the table is built.
+/// A shell-style wildcard pattern: "*" stands for any run of characters
+/// ("/" included), "?" for one character, everything else for itself.
+/// Compiled once when the table is built into literal runs and wildcards,
+/// matched without recursion, so an address of any length is safe.
 class Pattern {
  public:
   explicit Pattern(std::string text);
@@ -22,8 +23,13 @@ class Pattern {
   bool matches(const std::string& s) const;
 
  private:
+  enum class Kind { literal, one, run };
+  struct Piece {
+    Kind kind;
+    std::string literal;  // for Kind::literal
+  };
   std::string text_;
-  std::regex re_;
+  std::vector<Piece> pieces_;
 };
 
 struct GrantOrigin {
@@ -38,9 +44,17 @@ struct CommandGrant {
   std::optional<std::uint64_t> scope_number;
 };
 
+/// One entry of a scope: a JSON value; when it is an object whose `url` is a
+/// text, that address pattern is compiled with it.
+struct ScopeEntry {
+  explicit ScopeEntry(nlohmann::json value);
+  nlohmann::json value;
+  std::optional<Pattern> url;
+};
+
 struct PermissionScope {
-  std::vector<nlohmann::json> allow;
-  std::vector<nlohmann::json> deny;
+  std::vector<ScopeEntry> allow;
+  std::vector<ScopeEntry> deny;
 };
 
 struct PermissionTable {

@@ -1,0 +1,81 @@
+// The shell side of the HTTP bridge for page scripts: the plug-in piece
+// "http", whose five commands carry a page's fetch through the shell's own
+// HTTP client (libcurl), one transfer per request id.
+//
+// Commands and their JSON shapes (bytes travel as standard Base64 texts):
+//
+//   fetch            {"clientConfig": {"method": "GET", "url": "https://...",
+//                     "headers": [["name", "value"], ...], "data": "<base64>" | null}}
+//                    -> rid (number). Starts the transfer. "method" defaults
+//                    to "GET", "headers" to [], "data" to null. The address
+//                    and every redirect target must pass the command's scope.
+//   fetch_send       {"rid": n} -> {"status": 200, "statusText": "OK",
+//                     "url": "<final address>", "headers": [["name", "value"], ...],
+//                     "rid": n}, once the final response's head has arrived.
+//   fetch_read_body  {"rid": n} -> {"data": "<base64>", "done": false}: the next
+//                    piece of the body (at most 64 KiB, at least one byte
+//                    unless "done"); "done" true on the last piece, after
+//                    which the request id is gone.
+//   fetch_cancel     {"rid": n} -> null. Aborts the transfer; waiting calls
+//                    of that request are rejected with "request cancelled".
+//   fetch_cancel_body {"rid": n} -> null. The same, once the body is no
+//                    longer wanted.
+//
+// Failures reject with one plain text: the scope refusal
+// "url not allowed on the configured scope: <url>", libcurl's description
+// of a failed transfer, "unknown request id <n>", or an argument refusal.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cookie_jar.hpp"
+#include "invoke.hpp"
+#include "permissions.hpp"
+#include "result.hpp"
+#include "runtime.hpp"
+
+namespace shell {
+
+class HttpRequests;
+
+/// How much of a body may wait unread: a transfer pauses once `max_unread`
+/// bytes wait, and fails with "the response body was not read" when the
+/// page has not read for `stall` (a page that dropped a response).
+struct HttpBodyLimits {
+  std::size_t max_unread = 1024 * 1024;
+  std::chrono::milliseconds stall = std::chrono::seconds(60);
+};
+
+class HttpBridge final : public Plugin {
+ public:
+  /// `table` gives the commands' scopes; the cookie jar lives in `data_dir`.
+  HttpBridge(Runtime& runtime, const PermissionTable& table, std::string data_dir,
+             HttpBodyLimits limits = {});
+  /// Aborts every transfer still running.
+  ~HttpBridge() override;
+
+  std::string name() const override { return "http"; }
+  bool setup(App& app, std::string& error) override;
+  bool handle(const std::string& command, Invoke& call,
+              const std::vector<const CommandGrant*>& grants) override;
+
+  /// Opens the cookie jar; `setup` calls it.
+  Status start();
+  std::string cookie_jar_path() const;
+
+ private:
+  void fetch(Invoke& call, const std::vector<const CommandGrant*>& grants);
+
+  Runtime& runtime_;
+  const PermissionTable& table_;
+  std::string data_dir_;
+  HttpBodyLimits limits_;
+  std::shared_ptr<CookieJar> jar_;
+  std::shared_ptr<HttpRequests> requests_;
+};
+
+}  // namespace shell

@@ -1,0 +1,485 @@
+#include "http_bridge.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "base64.hpp"
+#include "testing/answers.hpp"
+#include "testing/loopback_http.hpp"
+
+namespace shell {
+namespace {
+
+using nlohmann::json;
+using testing_calls::Answer;
+using testing_http::LoopbackHttp;
+using testing_http::Reply;
+using testing_http::SeenRequest;
+using namespace std::chrono_literals;
+
+/// The bridge's commands granted from window "main" with scopes that admit
+/// every http and https address.
+struct Grants {
+  Grants() {
+    for (std::uint64_t n = 1; n <= 5; ++n) {
+      PermissionScope scope;
+      for (const char* url : {"http://*", "http://*:*", "https://*", "https://*:*"})
+        scope.allow.emplace_back(json{{"url", url}});
+      table.command_scopes.emplace(n, std::move(scope));
+      CommandGrant g;
+      g.window_labels.emplace_back("main");
+      g.scope_number = n;
+      grants.push_back(std::move(g));
+    }
+  }
+  std::vector<const CommandGrant*> of(const std::string& command) const {
+    static const std::map<std::string, int> kScope = {{"fetch", 1},
+                                                      {"fetch_cancel", 2},
+                                                      {"fetch_send", 3},
+                                                      {"fetch_read_body", 4},
+                                                      {"fetch_cancel_body", 5}};
+    return {&grants[kScope.at(command) - 1]};
+  }
+  PermissionTable table;
+  std::vector<CommandGrant> grants;
+};
+
+struct Fetched {
+  Answer head;
+  std::string body;
+  std::vector<std::size_t> chunk_sizes;
+  std::string error;  // of the first failed call
+};
+
+class HttpBridgeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    char tmpl[] = "/tmp/lintara-http-XXXXXX";
+    root_ = mkdtemp(tmpl);
+    data_dir_ = root_ + "/data/id.pos-nuvaro.kasir";
+    bridge_ = make_bridge();
+  }
+  void TearDown() override {
+    bridge_.reset();
+    runtime_.reset();  // waits for the transfers still ending
+    std::filesystem::remove_all(root_);
+  }
+
+  std::unique_ptr<HttpBridge> make_bridge(HttpBodyLimits limits = {}) {
+    auto b = std::make_unique<HttpBridge>(*runtime_, grants_.table, data_dir_, limits);
+    auto started = b->start();
+    EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
+    return b;
+  }
+
+  testing_calls::Pending start(const std::string& command, json args) {
+    return testing_calls::start(*bridge_, command, std::move(args), grants_.of(command));
+  }
+  Answer call(const std::string& command, json args) { return start(command, std::move(args)).get(); }
+
+  static json config(const std::string& url, const std::string& method = "GET", json headers = json::array(),
+                     std::optional<std::string> body = std::nullopt) {
+    return {{"clientConfig",
+             {{"method", method},
+              {"url", url},
+              {"headers", std::move(headers)},
+              {"data", body ? json(base64_encode(*body)) : json(nullptr)}}}};
+  }
+
+  /// Runs a request the way the page-side module does: fetch, send, then
+  /// reads until done.
+  Fetched fetch_all(const json& cfg) {
+    Fetched f;
+    Answer rid = call("fetch", cfg);
+    if (!rid.ok) {
+      f.error = rid.timed_out ? "timed out" : rid.value.get<std::string>();
+      return f;
+    }
+    f.head = call("fetch_send", {{"rid", rid.value}});
+    if (!f.head.ok) {
+      f.error = f.head.timed_out ? "timed out" : f.head.value.get<std::string>();
+      return f;
+    }
+    for (int i = 0; i < 1000; ++i) {
+      Answer piece = call("fetch_read_body", {{"rid", rid.value}});
+      if (!piece.ok) {
+        f.error = piece.timed_out ? "timed out" : piece.value.get<std::string>();
+        return f;
+      }
+      auto bytes = base64_decode(piece.value.at("data").get<std::string>());
+      EXPECT_TRUE(bytes.has_value());
+      if (!bytes->empty()) f.chunk_sizes.push_back(bytes->size());
+      f.body += *bytes;
+      if (piece.value.at("done").get<bool>()) return f;
+    }
+    f.error = "no end of body";
+    return f;
+  }
+
+  static std::string header(const json& head, const std::string& name) {
+    for (const auto& h : head.at("headers"))
+      if (testing_http::lower(h[0].get<std::string>()) == name) return h[1].get<std::string>();
+    return "<absent>";
+  }
+
+  std::unique_ptr<Runtime> runtime_ = std::make_unique<Runtime>();
+  Grants grants_;
+  std::string root_, data_dir_;
+  std::unique_ptr<HttpBridge> bridge_;
+};
+
+TEST_F(HttpBridgeTest, StatusCodesAndTexts) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    Reply reply;
+    reply.status = std::stoi(r.target.substr(1, 3));
+    reply.reason = r.target.size() > 5 ? r.target.substr(5) : "";
+    reply.body = reply.status == 204 ? "" : "x";
+    return reply;
+  });
+  struct Case {
+    std::string path;
+    long status;
+    std::string text;
+    std::string body;
+  } cases[] = {
+      {"/200/OK", 200, "OK", "x"},
+      {"/201/Created", 201, "Created", "x"},
+      {"/204/No%20Content", 204, "No%20Content", ""},
+      {"/404/Not%20Here", 404, "Not%20Here", "x"},
+      {"/500/Internal", 500, "Internal", "x"},
+      {"/299", 299, "", "x"},  // HTTP/1.1 without a reason phrase: none is made up
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Fetched f = fetch_all(config(server.url(c.path)));
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.head.value.at("status"), c.status);
+    EXPECT_EQ(f.head.value.at("statusText"), c.text);
+    EXPECT_EQ(f.head.value.at("url"), server.url(c.path));
+    EXPECT_EQ(f.body, c.body);
+  }
+}
+
+TEST_F(HttpBridgeTest, HeadersAndJsonBodyBothWays) {
+  LoopbackHttp server([](const SeenRequest&) {
+    Reply reply;
+    reply.headers = {{"Content-Type", "application/json"},
+                     {"X-Multi", "satu"},
+                     {"X-Multi", "dua"},
+                     {"X-Latin", "caf\xe9"},
+                     {"Set-Cookie", "rahasia=1; HttpOnly"}};
+    reply.body = R"({"ok":true,"nama":"Toko Maju"})";
+    return reply;
+  });
+  const std::string sent = R"({"barang":[1,2,3],"catatan":"ü"})";
+  Fetched f =
+      fetch_all(config(server.url("/api/v1/jual?x=1"), "post",
+                       json::array({json::array({"Content-Type", "application/json"}),
+                                    json::array({"X-Device-Token", "  tok-123 "}),
+                                    json::array({"X-Empty", ""}), json::array({"Content-Length", "999"})}),
+                       sent));
+  ASSERT_EQ(f.error, "");
+  ASSERT_EQ(server.requests().size(), 1u);
+  const SeenRequest seen = server.requests()[0];
+  EXPECT_EQ(seen.method, "POST");  // standard methods are upper-cased
+  EXPECT_EQ(seen.target, "/api/v1/jual?x=1");
+  EXPECT_EQ(seen.header("content-type"), "application/json");
+  EXPECT_EQ(seen.header("x-device-token"), "tok-123");
+  EXPECT_TRUE(seen.has("x-empty"));
+  EXPECT_EQ(seen.all("content-length"), std::vector<std::string>{std::to_string(sent.size())});
+  EXPECT_FALSE(seen.has("expect"));
+  EXPECT_EQ(seen.body, sent);
+
+  EXPECT_EQ(json::parse(f.body), json::parse(R"({"ok":true,"nama":"Toko Maju"})"));
+  EXPECT_EQ(header(f.head.value, "content-type"), "application/json");
+  EXPECT_EQ(header(f.head.value, "x-latin"), "caf\u00e9");  // header bytes read as Latin-1
+  EXPECT_EQ(header(f.head.value, "set-cookie"), "<absent>");
+  int multi = 0;
+  for (const auto& h : f.head.value.at("headers")) multi += h[0] == "X-Multi";
+  EXPECT_EQ(multi, 2);
+  EXPECT_EQ(f.head.value.at("rid").is_number_unsigned(), true);
+}
+
+TEST_F(HttpBridgeTest, BodyWithoutContentTypeGetsNoneAdded) {
+  LoopbackHttp server([](const SeenRequest&) { return Reply{}; });
+  Fetched f = fetch_all(config(server.url("/"), "PUT", json::array(), std::string("\x00\x01\xff", 3)));
+  ASSERT_EQ(f.error, "");
+  const SeenRequest seen = server.requests().at(0);
+  EXPECT_EQ(seen.method, "PUT");
+  EXPECT_FALSE(seen.has("content-type"));
+  EXPECT_EQ(seen.body, std::string("\x00\x01\xff", 3));
+}
+
+TEST_F(HttpBridgeTest, MegabyteBodyArrivesInChunks) {
+  std::string big(1024 * 1024 + 17, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
+  LoopbackHttp server([&](const SeenRequest&) {
+    Reply reply;
+    reply.body = big;
+    return reply;
+  });
+  Fetched f = fetch_all(config(server.url("/besar")));
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(f.body.size(), big.size());
+  EXPECT_TRUE(f.body == big);
+  EXPECT_GE(f.chunk_sizes.size(), 17u);
+  for (auto n : f.chunk_sizes) EXPECT_LE(n, 64u * 1024);
+}
+
+TEST_F(HttpBridgeTest, RedirectsFollowFetchRules) {
+  LoopbackHttp other([](const SeenRequest&) { return Reply{}; });
+  LoopbackHttp server([&](const SeenRequest& r) {
+    Reply reply;
+    if (r.target.starts_with("/to/")) {
+      reply.status = std::stoi(r.target.substr(4, 3));
+      reply.reason = "Moved";
+      reply.headers = {{"Location", "/akhir"}};
+      reply.body = "pindah";
+    } else if (r.target == "/lain") {
+      reply.status = 302;
+      reply.headers = {{"Location", other.url("/di-sana")}};
+    }
+    return reply;
+  });
+  struct Case {
+    int status;
+    std::string method;
+    std::string final_method;
+    bool body_kept;
+    bool content_type_kept;
+  } cases[] = {
+      {301, "POST", "GET", false, false},  {302, "POST", "GET", false, false},
+      {303, "POST", "GET", false, false},  {303, "PUT", "GET", false, false},
+      {302, "PUT", "PUT", true, true},     {307, "POST", "POST", true, true},
+      {308, "PATCH", "PATCH", true, true}, {302, "GET", "GET", false, true},
+  };
+  std::size_t seen_before = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.method);
+    const bool with_body = c.method != "GET";
+    Fetched f = fetch_all(config(server.url("/to/" + std::to_string(c.status)), c.method,
+                                 json::array({json::array({"Content-Type", "text/plain"})}),
+                                 with_body ? std::optional<std::string>("isi") : std::nullopt));
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.head.value.at("status"), 200);
+    EXPECT_EQ(f.head.value.at("url"), server.url("/akhir"));
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), seen_before + 2);
+    const SeenRequest& last = seen.back();
+    seen_before = seen.size();
+    EXPECT_EQ(last.target, "/akhir");
+    EXPECT_EQ(last.method, c.final_method);
+    EXPECT_EQ(last.body, c.body_kept ? "isi" : "");
+    EXPECT_EQ(last.has("content-type"), c.content_type_kept);
+  }
+
+  // To another origin: the credentials header stays behind.
+  Fetched f = fetch_all(config(
+      server.url("/lain"), "GET",
+      json::array({json::array({"Authorization", "Bearer t"}), json::array({"X-Client", "windows/0.7.7"})})));
+  ASSERT_EQ(f.error, "");
+  EXPECT_EQ(f.head.value.at("url"), other.url("/di-sana"));
+  const SeenRequest there = other.requests().at(0);
+  EXPECT_FALSE(there.has("authorization"));
+  EXPECT_EQ(there.header("x-client"), "windows/0.7.7");
+}
+
+TEST_F(HttpBridgeTest, RedirectFailures) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    Reply reply;
+    reply.status = 302;
+    reply.headers = {{"Location", r.target == "/loop" ? "/loop" : "ftp://127.0.0.1/berkas"}};
+    return reply;
+  });
+  Fetched loop = fetch_all(config(server.url("/loop")));
+  EXPECT_EQ(loop.error, "too many redirects");
+  EXPECT_EQ(server.requests().size(), 21u);
+
+  Fetched away = fetch_all(config(server.url("/keluar")));
+  EXPECT_EQ(away.error, "url not allowed on the configured scope: ftp://127.0.0.1/berkas");
+}
+
+TEST_F(HttpBridgeTest, ConnectionRefused) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  ::close(fd);  // nobody listens on this port now
+  Fetched f = fetch_all(config("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"));
+  EXPECT_NE(f.error.find("onnect"), std::string::npos) << f.error;
+}
+
+TEST_F(HttpBridgeTest, CancelWhileServerNeverAnswers) {
+  LoopbackHttp server([](const SeenRequest&) {
+    Reply reply;
+    reply.never = true;
+    return reply;
+  });
+  Answer rid = call("fetch", config(server.url("/diam")));
+  ASSERT_TRUE(rid.ok);
+  auto send = start("fetch_send", {{"rid", rid.value}});
+  ASSERT_TRUE(server.wait_requests(1, 10s));
+  EXPECT_FALSE(send.ready());
+
+  Answer cancelled = call("fetch_cancel", {{"rid", rid.value}});
+  EXPECT_TRUE(cancelled.ok);
+  EXPECT_EQ(cancelled.value, nullptr);
+  Answer sent = send.get();
+  EXPECT_FALSE(sent.ok);
+  EXPECT_EQ(sent.value, "request cancelled");
+  EXPECT_TRUE(server.wait_closed(1, 10s)) << "the transfer was not aborted";
+
+  Answer again = call("fetch_send", {{"rid", rid.value}});
+  EXPECT_EQ(again.value, "unknown request id " + std::to_string(rid.value.get<int>()));
+  EXPECT_TRUE(call("fetch_cancel", {{"rid", rid.value}}).ok);  // cancelling twice is harmless
+}
+
+TEST_F(HttpBridgeTest, CancelBodyWhileItStalls) {
+  LoopbackHttp server([](const SeenRequest&) {
+    Reply reply;
+    reply.body = "awal";
+    reply.announced = 1000;
+    return reply;
+  });
+  Answer rid = call("fetch", config(server.url("/lambat")));
+  ASSERT_TRUE(rid.ok);
+  Answer head = call("fetch_send", {{"rid", rid.value}});
+  ASSERT_TRUE(head.ok);
+  std::string got;
+  while (got.size() < 4) {
+    Answer piece = call("fetch_read_body", {{"rid", rid.value}});
+    ASSERT_TRUE(piece.ok);
+    ASSERT_FALSE(piece.value.at("done").get<bool>());
+    got += *base64_decode(piece.value.at("data").get<std::string>());
+  }
+  EXPECT_EQ(got, "awal");
+  auto read = start("fetch_read_body", {{"rid", rid.value}});
+  EXPECT_TRUE(call("fetch_cancel_body", {{"rid", rid.value}}).ok);
+  Answer r = read.get();
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.value, "request cancelled");
+  EXPECT_TRUE(server.wait_closed(1, 10s)) << "the transfer was not aborted";
+}
+
+TEST_F(HttpBridgeTest, ClosingTheBridgeAbortsItsTransfers) {
+  LoopbackHttp server([](const SeenRequest&) {
+    Reply reply;
+    reply.never = true;
+    return reply;
+  });
+  Answer rid = call("fetch", config(server.url("/diam")));
+  ASSERT_TRUE(rid.ok);
+  auto send = start("fetch_send", {{"rid", rid.value}});
+  ASSERT_TRUE(server.wait_requests(1, 10s));
+  bridge_.reset();
+  EXPECT_FALSE(send.get().ok);
+  EXPECT_TRUE(server.wait_closed(1, 10s));
+}
+
+TEST_F(HttpBridgeTest, UnreadBodyPausesTheTransferAndThenEndsIt) {
+  LoopbackHttp server([](const SeenRequest&) {
+    Reply reply;
+    reply.body = std::string(4 * 1024 * 1024, 'b');
+    return reply;
+  });
+  bridge_ = make_bridge({.max_unread = 64 * 1024, .stall = std::chrono::milliseconds(300)});
+  Answer rid = call("fetch", config(server.url("/besar")));
+  ASSERT_TRUE(call("fetch_send", {{"rid", rid.value}}).ok);
+  // The page does not read for longer than the stall limit.
+  std::this_thread::sleep_for(1s);
+  std::size_t got = 0;
+  std::string error;
+  for (int i = 0; i < 100 && error.empty(); ++i) {
+    Answer piece = call("fetch_read_body", {{"rid", rid.value}});
+    if (!piece.ok)
+      error = piece.value;
+    else
+      got += base64_decode(piece.value.at("data").get<std::string>())->size();
+  }
+  EXPECT_EQ(error, "the response body was not read");
+  EXPECT_LT(got, 4u * 1024 * 1024);
+  EXPECT_GE(got, 64u * 1024);
+}
+
+TEST_F(HttpBridgeTest, CookiesAreSentBackAndSurviveARestart) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    Reply reply;
+    if (r.target == "/masuk")
+      reply.headers = {{"Set-Cookie", "sesi=abc123; Max-Age=3600; Path=/; HttpOnly"},
+                       {"Set-Cookie", "sementara=1; Path=/"}};
+    return reply;
+  });
+  ASSERT_EQ(fetch_all(config(server.url("/masuk"))).error, "");
+  ASSERT_EQ(fetch_all(config(server.url("/api/v1/saya"))).error, "");
+  EXPECT_EQ(server.requests().at(1).header("cookie").find("sesi=abc123") != std::string::npos, true)
+      << server.requests().at(1).header("cookie");
+
+  const std::string jar = bridge_->cookie_jar_path();
+  EXPECT_EQ(jar, data_dir_ + "/cookies.txt");
+  struct stat st {};
+  ASSERT_EQ(stat(jar.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(data_dir_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  bridge_.reset();  // the program ends; a new start reads the jar again
+  bridge_ = make_bridge();
+  ASSERT_EQ(fetch_all(config(server.url("/api/v1/lagi"))).error, "");
+  const std::string cookie = server.requests().at(2).header("cookie");
+  EXPECT_NE(cookie.find("sesi=abc123"), std::string::npos) << cookie;
+  EXPECT_NE(cookie.find("sementara=1"), std::string::npos) << cookie;
+  ASSERT_EQ(stat(jar.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(HttpBridgeTest, RefusedBeforeAnyRequest) {
+  struct Case {
+    json args;
+    std::string refusal;
+  } cases[] = {
+      {config("file:///etc/passwd"), "url not allowed on the configured scope: file:///etc/passwd"},
+      {config("ftp://127.0.0.1/x"), "url not allowed on the configured scope: ftp://127.0.0.1/x"},
+      {config("HTTP://127.0.0.1/"), "url not allowed on the configured scope: HTTP://127.0.0.1/"},
+      {json::object(),
+       "invalid args `clientConfig` for command `fetch`: command fetch missing required key "
+       "clientConfig"},
+      {config("http://127.0.0.1:1/", "GET", json::array({json::array({"X-A", "1\r\nX-B: 2"})})),
+       "invalid header value for X-A"},
+      {config("http://127.0.0.1:1/", "GET", json::array({json::array({"Bad Name", "1"})})),
+       "invalid header name Bad Name"},
+      {config("http://127.0.0.1:1/", "GET", json::array(), "isi"), "a GET request cannot have a body"},
+      {config("http://127.0.0.1:1/", "trace"), "method trace is not allowed"},
+      {{{"clientConfig", {{"url", "http://127.0.0.1:1/"}, {"data", "bukan base64!"}}}},
+       "invalid args `clientConfig` for command `fetch`: data must be a Base64 text or null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.dump());
+    Answer a = call("fetch", c.args);
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.value, c.refusal);
+  }
+  // A grant without a scope admits no address.
+  CommandGrant bare;
+  bare.window_labels.emplace_back("main");
+  Answer a = testing_calls::call(*bridge_, "fetch", config("http://127.0.0.1/"), {&bare});
+  EXPECT_EQ(a.value, "url not allowed on the configured scope: http://127.0.0.1/");
+
+  EXPECT_EQ(call("fetch_read_body", {{"rid", 4242}}).value, "unknown request id 4242");
+  EXPECT_EQ(call("fetch_send", json::object()).value,
+            "invalid args `rid` for command `fetch_send`: command fetch_send missing required key rid");
+  bool offered = true;
+  testing_calls::start(*bridge_, "fetch_stream", json::object(), {}, &offered);
+  EXPECT_FALSE(offered);
+}
+
+}  // namespace
+}  // namespace shell

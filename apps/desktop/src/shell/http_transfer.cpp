@@ -1,0 +1,480 @@
+#include "http_transfer.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "curl_handles.hpp"
+
+namespace shell {
+namespace {
+
+constexpr int kMaxRedirects = 20;
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
+
+bool is_token(std::string_view s) {
+  if (s.empty()) return false;
+  for (unsigned char c : s) {
+    if (std::isalnum(c)) continue;
+    if (std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) == std::string_view::npos)
+      return false;
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+/// Header bytes as a browser reads them: every byte one character (Latin-1),
+/// which also keeps the JSON text valid UTF-8.
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+/// Percent-encodes bytes that never stand raw in an address.
+std::string clean_url(std::string_view url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c >= 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+/// Headers the transfer sets itself, or that a page may not set.
+bool managed_header(std::string_view name) {
+  static const char* const kNames[] = {"accept-encoding",
+                                       "connection",
+                                       "content-length",
+                                       "cookie",
+                                       "cookie2",
+                                       "expect",
+                                       "host",
+                                       "keep-alive",
+                                       "te",
+                                       "trailer",
+                                       "transfer-encoding",
+                                       "upgrade"};
+  const std::string n = lower(name);
+  return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* k) { return n == k; });
+}
+
+/// Headers that describe a request body; dropped with the body when a
+/// redirect turns the request into a GET.
+bool body_header(std::string_view name) {
+  const std::string n = lower(name);
+  return n == "content-encoding" || n == "content-language" || n == "content-location" || n == "content-type";
+}
+
+bool hidden_response_header(std::string_view name) {
+  const std::string n = lower(name);
+  return n == "set-cookie" || n == "set-cookie2";
+}
+
+std::optional<std::string> origin_of(const std::string& url) {
+  CurlUrl u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  std::string origin;
+  for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return std::nullopt;
+    CurlText owned(text);
+    origin += lower(owned.get());
+    origin += '|';
+  }
+  return origin;
+}
+
+bool is_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+/// What the callbacks of one response (one hop of the redirect chain) see.
+struct Hop {
+  CURL* easy = nullptr;
+  TransferSink* sink = nullptr;
+  bool in_head = false;
+  long status = 0;
+  std::string version;
+  std::string reason;
+  HeaderList headers;
+  bool final_head = false;  // the head that ends this hop's header blocks
+  bool redirect = false;    // that head is a redirect: its body is dropped
+  bool delivered = false;   // handed to the sink
+
+  void status_line(std::string_view line) {
+    headers.clear();
+    in_head = true;
+    final_head = false;
+    const auto sp = line.find(' ');
+    version = std::string(line.substr(0, sp));
+    status = 0;
+    reason.clear();
+    if (sp == std::string_view::npos) return;
+    std::string_view rest = line.substr(sp + 1);
+    std::size_t i = 0;
+    while (i < rest.size() && i < 3 && std::isdigit(static_cast<unsigned char>(rest[i]))) {
+      status = status * 10 + (rest[i] - '0');
+      ++i;
+    }
+    if (i < rest.size() && rest[i] == ' ') ++i;
+    for (unsigned char c : rest.substr(i))
+      if (c >= 0x20 && c != 0x7F) reason += static_cast<char>(c);
+    reason = std::string(trim(reason));
+  }
+
+  void header_line(std::string_view line) {
+    if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {
+      headers.back().second += ' ';
+      headers.back().second += trim(line);
+      return;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return;
+    headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
+  }
+
+  bool has_location() const {
+    return std::any_of(headers.begin(), headers.end(), [](auto& h) { return iequals(h.first, "location"); });
+  }
+
+  void end_of_head() {
+    in_head = false;
+    if (status >= 100 && status < 200) return;  // an interim response
+    final_head = true;
+    if (is_redirect(status) && has_location()) {
+      redirect = true;
+      return;
+    }
+    HttpHead head;
+    head.status = status;
+    head.status_text = latin1_to_utf8(reason);
+    if (head.status_text.empty() && !version.starts_with("HTTP/1"))
+      head.status_text = standard_reason(status);
+    char* url = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    head.url = clean_url(url ? url : "");
+    for (auto& [name, value] : headers)
+      if (!hidden_response_header(name))
+        head.headers.emplace_back(latin1_to_utf8(name), latin1_to_utf8(value));
+    delivered = true;
+    sink->head(std::move(head));
+  }
+};
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& hop = *static_cast<Hop*>(user);
+  const std::size_t n = size * count;
+  if (hop.sink->cancelled()) return 0;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (hop.final_head) return n;  // trailers
+  if (line.starts_with("HTTP/")) {
+    hop.status_line(line);
+  } else if (line.empty()) {
+    if (hop.in_head) hop.end_of_head();
+  } else if (hop.in_head) {
+    hop.header_line(line);
+  }
+  return n;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& hop = *static_cast<Hop*>(user);
+  const std::size_t n = size * count;
+  if (!hop.delivered) return n;  // a redirect's body
+  return hop.sink->body(std::string_view(data, n)) ? n : 0;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Hop*>(user)->sink->cancelled() ? 1 : 0;
+}
+
+/// The options that stay the same for every hop of a transfer.
+void prepare_handle(CURL* h, CookieJar& jar, char* errors) {
+  curl_easy_setopt(h, CURLOPT_SHARE, jar.share());
+  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine on, over the shared store
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+}
+
+/// Sets the options of one hop: address, method, headers and body.
+std::optional<std::string> prepare_hop(CURL* h, Hop& hop, const HttpRequestSpec& spec, CurlSlist& headers) {
+  curl_easy_setopt(h, CURLOPT_URL, spec.url.c_str());
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &hop);
+
+  bool has_content_type = false;
+  for (const auto& [name, value] : spec.headers) {
+    has_content_type = has_content_type || iequals(name, "content-type");
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    if (!headers.append(value.empty() ? name + ";" : name + ": " + value)) return "out of memory";
+  }
+  // No "Expect: 100-continue" round trip, and no form content type that
+  // the page did not ask for.
+  if (!headers.append("Expect:")) return "out of memory";
+  if (spec.body && !has_content_type && !headers.append("Content-Type:")) return "out of memory";
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+
+  // From whatever the previous hop left: a GET without a custom method.
+  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
+  curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  const bool sends_body = spec.body.has_value() || spec.method == "POST" || spec.method == "PUT";
+  if (spec.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (spec.method != "GET") {
+    if (sends_body) {
+      static const char kEmpty[] = "";
+      const curl_off_t size = spec.body ? static_cast<curl_off_t>(spec.body->size()) : 0;
+      curl_easy_setopt(h, CURLOPT_POST, 1L);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, size);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, spec.body ? spec.body->data() : kEmpty);
+    }
+    if (spec.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+  }
+  return std::nullopt;
+}
+
+std::string describe(CURLcode code, const char* errors) {
+  std::string text = errors && *errors ? errors : curl_easy_strerror(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string scope_refusal(const std::string& url) {
+  return "url not allowed on the configured scope: " + url;
+}
+
+Result<HttpRequestSpec> normalise_request(HttpRequestSpec spec) {
+  if (!is_token(spec.method)) return fail("invalid method " + spec.method);
+  static const char* const kStandard[] = {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"};
+  for (const char* m : kStandard)
+    if (iequals(spec.method, m)) spec.method = m;
+  for (const char* m : {"CONNECT", "TRACE", "TRACK"})
+    if (iequals(spec.method, m)) return fail("method " + spec.method + " is not allowed");
+  if (spec.body && (spec.method == "GET" || spec.method == "HEAD"))
+    return fail("a " + spec.method + " request cannot have a body");
+  HeaderList kept;
+  for (auto& [name, value] : spec.headers) {
+    if (!is_token(name)) return fail("invalid header name " + name);
+    if (value.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
+      return fail("invalid header value for " + name);
+    if (managed_header(name)) continue;
+    kept.emplace_back(std::move(name), std::string(trim(value)));
+  }
+  spec.headers = std::move(kept);
+  return spec;
+}
+
+void run_transfer(HttpRequestSpec spec, CookieJar& jar, const UrlAdmits& admits, TransferSink& sink) {
+  CurlEasy easy(curl_easy_init());
+  if (!easy) return sink.end("cannot create a transfer handle");
+  char errors[CURL_ERROR_SIZE] = {};
+  prepare_handle(easy.get(), jar, errors);
+  for (int redirects = 0;; ++redirects) {
+    Hop hop;
+    hop.easy = easy.get();
+    hop.sink = &sink;
+    CurlSlist headers;
+    errors[0] = '\0';
+    if (auto bad = prepare_hop(easy.get(), hop, spec, headers)) return sink.end(*bad);
+    const CURLcode code = curl_easy_perform(easy.get());
+    if (hop.status != 0) {
+      if (auto saved = jar.save(); !saved) std::fprintf(stderr, "http bridge: %s\n", saved.error().c_str());
+    }
+    if (sink.cancelled()) return sink.end("request cancelled");
+    if (code != CURLE_OK) return sink.end(describe(code, errors));
+    if (!hop.redirect) {
+      if (!hop.delivered) return sink.end("the server sent no response");
+      return sink.end(std::nullopt);
+    }
+
+    char* target = nullptr;
+    curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &target);
+    if (!target) return sink.end("invalid redirect location");
+    if (redirects == kMaxRedirects) return sink.end("too many redirects");
+    const std::string next = clean_url(target);
+    if (!admits(next)) return sink.end(scope_refusal(next));
+
+    const long s = hop.status;
+    if (((s == 301 || s == 302) && spec.method == "POST") ||
+        (s == 303 && spec.method != "GET" && spec.method != "HEAD")) {
+      spec.method = "GET";
+      spec.body.reset();
+      std::erase_if(spec.headers, [](auto& h) { return body_header(h.first); });
+    }
+    if (origin_of(spec.url) != origin_of(next))
+      std::erase_if(spec.headers, [](auto& h) { return iequals(h.first, "authorization"); });
+    spec.url = next;
+  }
+}
+
+std::string_view standard_reason(long status) {
+  switch (status) {
+    case 100:
+      return "Continue";
+    case 101:
+      return "Switching Protocols";
+    case 102:
+      return "Processing";
+    case 103:
+      return "Early Hints";
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 203:
+      return "Non-Authoritative Information";
+    case 204:
+      return "No Content";
+    case 205:
+      return "Reset Content";
+    case 206:
+      return "Partial Content";
+    case 207:
+      return "Multi-Status";
+    case 208:
+      return "Already Reported";
+    case 226:
+      return "IM Used";
+    case 300:
+      return "Multiple Choices";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 305:
+      return "Use Proxy";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Content Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 421:
+      return "Misdirected Request";
+    case 422:
+      return "Unprocessable Content";
+    case 423:
+      return "Locked";
+    case 424:
+      return "Failed Dependency";
+    case 425:
+      return "Too Early";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 506:
+      return "Variant Also Negotiates";
+    case 507:
+      return "Insufficient Storage";
+    case 508:
+      return "Loop Detected";
+    case 510:
+      return "Not Extended";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return "";
+  }
+}
+
+}  // namespace shell
