@@ -2,7 +2,7 @@
 
 namespace shell {
 
-void FunctionResponder::finish(bool ok, nlohmann::json value) {
+void FunctionResponder::finish(bool ok, nlohmann::ordered_json value) {
   std::call_once(once_, [&] { done_(ok, std::move(value)); });
 }
 

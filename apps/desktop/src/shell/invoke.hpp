@@ -4,10 +4,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "permissions.hpp"
 
@@ -19,7 +18,7 @@ class App;
 class Responder {
  public:
   virtual ~Responder() = default;
-  virtual void resolve(nlohmann::json value) = 0;
+  virtual void resolve(nlohmann::ordered_json value) = 0;
   virtual void reject(std::string message) = 0;
 };
 using ResponderPtr = std::shared_ptr<Responder>;
@@ -27,20 +26,20 @@ using ResponderPtr = std::shared_ptr<Responder>;
 /// A responder that hands the answer to a function (tests, internal calls).
 class FunctionResponder final : public Responder {
  public:
-  using Done = std::function<void(bool ok, nlohmann::json value)>;
+  using Done = std::function<void(bool ok, nlohmann::ordered_json value)>;
   explicit FunctionResponder(Done done) : done_(std::move(done)) {}
-  void resolve(nlohmann::json value) override { finish(true, std::move(value)); }
+  void resolve(nlohmann::ordered_json value) override { finish(true, std::move(value)); }
   void reject(std::string message) override { finish(false, std::move(message)); }
 
  private:
-  void finish(bool ok, nlohmann::json value);
+  void finish(bool ok, nlohmann::ordered_json value);
   Done done_;
   std::once_flag once_;
 };
 
 struct Invoke {
-  std::string command;   // identifier exactly as the page sent it
-  nlohmann::json args;   // always an object
+  std::string command;  // identifier exactly as the page sent it
+  nlohmann::json args;  // always an object
   ResponderPtr responder;
   std::string window_label;
   std::string webview_label;
@@ -59,8 +58,13 @@ class Plugin {
     (void)error;
     return true;
   }
+  /// Scripts injected into every page at document start.
+  virtual std::vector<std::string> page_scripts() const { return {}; }
+  /// Orderly clean-up before the process ends.
+  virtual void shutdown() {}
   /// `command` is the part after "|"; returns false when it offers no such command.
-  virtual bool handle(const std::string& command, Invoke& call, const std::vector<const CommandGrant*>& grants) = 0;
+  virtual bool handle(const std::string& command, Invoke& call,
+                      const std::vector<const CommandGrant*>& grants) = 0;
 };
 
 using CommandHandler = std::function<bool(Invoke&)>;

@@ -10,6 +10,10 @@
 
 #include "gate.hpp"
 
+namespace shell_page_scripts {
+extern const unsigned char opener_js[];
+}
+
 extern char** environ;
 
 namespace shell {
@@ -71,6 +75,10 @@ bool Opener::handle(const std::string& command, Invoke& call, const std::vector<
   if (auto opened = launcher_->open(address); !opened) return refuse(opened.error());
   call.responder->resolve(nullptr);
   return true;
+}
+
+std::vector<std::string> Opener::page_scripts() const {
+  return {reinterpret_cast<const char*>(shell_page_scripts::opener_js)};
 }
 
 }  // namespace shell

@@ -38,6 +38,9 @@ class Opener final : public Plugin {
  public:
   Opener(const PermissionTable& table, std::shared_ptr<Launcher> launcher);
   std::string name() const override { return "opener"; }
+  /// The link-click script: new-window and modified clicks on http, https,
+  /// mailto and tel links go to the system instead of the web view.
+  std::vector<std::string> page_scripts() const override;
   bool handle(const std::string& command, Invoke& call,
               const std::vector<const CommandGrant*>& grants) override;
 

@@ -1,0 +1,403 @@
+#include "app.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app_plugin.hpp"
+#include "dispatch.hpp"
+#include "gate.hpp"
+#include "gobject_ptr.hpp"
+#include "origin.hpp"
+#include "page_scripts.hpp"
+#include "scheme.hpp"
+
+namespace shell {
+
+namespace {
+
+std::vector<std::string>& arguments_store() {
+  static std::vector<std::string> args;
+  return args;
+}
+
+/// Answers one script message; the answer is delivered on the UI thread.
+class ReplyResponder final : public Responder {
+ public:
+  ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* js)
+      : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))) {}
+
+  ~ReplyResponder() override {
+    if (reply_ == nullptr) return;
+    // Never answered: release the handles on the UI thread.
+    auto* parts = new Parts{reply_, js_, false, {}};
+    g_main_context_invoke(nullptr, &ReplyResponder::release, parts);
+  }
+
+  void resolve(nlohmann::ordered_json value) override { finish(true, value.dump()); }
+  void reject(std::string message) override { finish(false, std::move(message)); }
+
+ private:
+  struct Parts {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+    bool ok;
+    std::string text;
+  };
+
+  void finish(bool ok, std::string text) {
+    if (answered_.exchange(true)) return;
+    auto* parts = new Parts{reply_, js_, ok, std::move(text)};
+    reply_ = nullptr;
+    js_ = nullptr;
+    g_main_context_invoke(nullptr, &ReplyResponder::deliver, parts);
+  }
+
+  static gboolean deliver(gpointer data) {
+    auto* parts = static_cast<Parts*>(data);
+    if (parts->ok) {
+      JSCValue* value = jsc_value_new_string(parts->js, parts->text.c_str());
+      webkit_script_message_reply_return_value(parts->reply, value);
+      g_object_unref(value);
+    } else {
+      webkit_script_message_reply_return_error_message(parts->reply, parts->text.c_str());
+    }
+    return release(parts);
+  }
+
+  static gboolean release(gpointer data) {
+    auto* parts = static_cast<Parts*>(data);
+    webkit_script_message_reply_unref(parts->reply);
+    g_object_unref(parts->js);
+    delete parts;
+    return G_SOURCE_REMOVE;
+  }
+
+  WebKitScriptMessageReply* reply_;
+  JSCContext* js_;
+  std::atomic<bool> answered_{false};
+};
+
+class GtkShellWindow final : public Window {
+ public:
+  GtkShellWindow(std::string label, GtkWindow* window) : label_(std::move(label)), window_(window) {}
+  std::string label() const override { return label_; }
+  bool holds_single_webview() const override {
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(window_));
+    return child != nullptr && WEBKIT_IS_WEB_VIEW(child);
+  }
+  Status unminimize() override {
+    if (!gtk_widget_get_realized(GTK_WIDGET(window_))) return fail("window is not realized");
+    gtk_window_deiconify(window_);
+    return ok();
+  }
+  Status set_focus() override {
+    if (!gtk_widget_get_realized(GTK_WIDGET(window_))) return fail("window is not realized");
+    gtk_window_present_with_time(window_, GDK_CURRENT_TIME);
+    return ok();
+  }
+  GtkWindow* gtk() const { return window_; }
+
+ private:
+  std::string label_;
+  GtkWindow* window_;
+};
+
+}  // namespace
+
+void set_process_arguments(int argc, char** argv) {
+  auto& args = arguments_store();
+  args.assign(argv, argv + argc);
+}
+
+const std::vector<std::string>& process_arguments() { return arguments_store(); }
+
+struct App::Impl {
+  App* app = nullptr;
+  Context ctx;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  PluginMap plugin_map;
+  CommandHandler handler;
+  std::unique_ptr<Gate> gate;
+  Runtime* runtime = nullptr;  // lives until the process ends
+  GObjectPtr<WebKitWebContext> web_context;
+  GObjectPtr<WebKitUserContentManager> content;
+  std::unique_ptr<GtkShellWindow> main_window;
+  WebKitWebView* main_view = nullptr;
+  bool automation = false;
+  int open_windows = 0;
+  std::function<void(App&, RunEvent)> on_event;
+
+  Status create_web_context();
+  Status open_windows_now();
+  GtkWidget* create_window(const WindowConfig& config);
+};
+
+namespace {
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* impl = static_cast<App::Impl*>(data);
+  auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
+  nlohmann::json message;
+  if (jsc_value_is_string(value)) {
+    GCharPtr text(jsc_value_to_string(value));
+    message = nlohmann::json::parse(text.get(), nullptr, false);
+  }
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string() ||
+      !message.contains("href") || !message["href"].is_string()) {
+    responder->reject("invalid message to the command bridge");
+    return TRUE;
+  }
+  Invoke call;
+  call.command = message["cmd"].get<std::string>();
+  call.args =
+      message.contains("args") && message["args"].is_object() ? message["args"] : nlohmann::json::object();
+  call.responder = responder;
+  call.window_label = impl->main_window ? impl->main_window->label() : std::string();
+  call.webview_label = call.window_label;
+  call.origin.url = message["href"].get<std::string>();
+  call.origin.local = is_local_url(call.origin.url);
+  call.app = impl->app;
+  dispatch(std::move(call), *impl->gate, impl->plugin_map, impl->handler);
+  return TRUE;
+}
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* impl = static_cast<App::Impl*>(data);
+  answer_scheme_request(request, *impl->ctx.assets, impl->ctx.csp);
+}
+
+WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* impl = static_cast<App::Impl*>(data);
+  if (impl->main_view == nullptr) {
+    Status opened = impl->open_windows_now();
+    if (!opened) std::fprintf(stderr, "%s\n", opened.error().c_str());
+  }
+  return impl->main_view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* impl = static_cast<App::Impl*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, impl->ctx.product_name.c_str());
+  webkit_application_info_set_version(info, impl->ctx.package.version.major, impl->ctx.package.version.minor,
+                                      impl->ctx.package.version.patch);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
+}
+
+void on_view_close(WebKitWebView* view, gpointer) {
+  GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
+}
+
+void on_window_destroy(GtkWidget*, gpointer data) {
+  auto* impl = static_cast<App::Impl*>(data);
+  impl->main_window.reset();
+  impl->main_view = nullptr;
+  if (--impl->open_windows <= 0) gtk_main_quit();
+}
+
+std::string data_dir(const char* base, const std::string& identifier) {
+  GCharPtr path(g_build_filename(base, identifier.c_str(), nullptr));
+  return path.get();
+}
+
+}  // namespace
+
+std::string user_data_dir(const std::string& identifier) {
+  return data_dir(g_get_user_data_dir(), identifier);
+}
+
+Status App::Impl::create_web_context() {
+  const std::string data = user_data_dir(ctx.identifier);
+  const std::string cache = data_dir(g_get_user_cache_dir(), ctx.identifier);
+  g_mkdir_with_parents(data.c_str(), 0700);
+  auto* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
+                                                  cache.c_str(), nullptr);
+  web_context.reset(webkit_web_context_new_with_website_data_manager(manager));
+  g_object_unref(manager);
+
+  const std::string scheme(kScheme);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(web_context.get(), scheme.c_str(), on_scheme_request, this, nullptr);
+
+  const char* inspector = g_getenv("WEBKIT_INSPECTOR_SERVER");
+  if (automation && inspector != nullptr && *inspector != '\0') {
+    webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
+    g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(on_automation_started), this);
+  } else {
+    automation = false;
+  }
+
+  content.reset(webkit_user_content_manager_new());
+  // The handler must be connected before it is registered.
+  g_signal_connect(content.get(), "script-message-with-reply-received::lintara",
+                   G_CALLBACK(on_script_message), this);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          content.get(), page_scripts::kHandler, page_scripts::kWorld)) {
+    return fail("the command bridge could not be registered");
+  }
+  auto add_script = [this](const char* source, const char* world) {
+    WebKitUserScript* script =
+        world == nullptr
+            ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+            : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
+                                               nullptr);
+    webkit_user_content_manager_add_script(content.get(), script);
+    webkit_user_script_unref(script);
+  };
+  add_script(page_scripts::kRelay, page_scripts::kWorld);
+  add_script(page_scripts::kBridge, nullptr);
+  for (const auto& plugin : plugins) {
+    for (const std::string& source : plugin->page_scripts()) add_script(source.c_str(), nullptr);
+  }
+  return ok();
+}
+
+GtkWidget* App::Impl::create_window(const WindowConfig& config) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), config.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(config.width),
+                              static_cast<int>(config.height));
+  GdkGeometry hints{};
+  hints.min_width = static_cast<int>(config.min_width);
+  hints.min_height = static_cast<int>(config.min_height);
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(GTK_WINDOW(window), config.resizable);
+  if (ctx.window_icon_rgba.size() ==
+      static_cast<std::size_t>(ctx.window_icon_size * ctx.window_icon_size * 4)) {
+    GBytes* pixels = g_bytes_new(ctx.window_icon_rgba.data(), ctx.window_icon_rgba.size());
+    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(
+        pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(ctx.window_icon_size),
+        static_cast<int>(ctx.window_icon_size), static_cast<int>(ctx.window_icon_size * 4));
+    gtk_window_set_icon(GTK_WINDOW(window), icon);
+    g_object_unref(icon);
+    g_bytes_unref(pixels);
+  }
+  if (config.maximized) gtk_window_maximize(GTK_WINDOW(window));
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(
+      WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager", content.get(),
+      "settings", settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+  g_object_unref(settings);
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
+
+  std::string url = std::string(kLocalOrigin) + "/" + config.url;
+  webkit_web_view_load_uri(view, url.c_str());
+  main_view = view;
+  return window;
+}
+
+Status App::Impl::open_windows_now() {
+  if (main_view != nullptr) return ok();
+  for (const WindowConfig& config : ctx.windows) {
+    GtkWidget* window = create_window(config);
+    if (window == nullptr) return fail("the window " + config.label + " could not be created");
+    main_window = std::make_unique<GtkShellWindow>(config.label, GTK_WINDOW(window));
+    ++open_windows;
+    gtk_widget_show_all(window);
+    gtk_window_present(GTK_WINDOW(window));
+  }
+  return ok();
+}
+
+Builder::Builder() = default;
+Builder::~Builder() = default;
+Builder::Builder(Builder&&) noexcept = default;
+
+Builder& Builder::plugin(PluginFactory piece) {
+  plugins_.push_back(std::move(piece));
+  return *this;
+}
+
+Builder& Builder::invoke_handler(CommandHandler handler) {
+  handler_ = std::move(handler);
+  return *this;
+}
+
+Result<std::unique_ptr<App>> Builder::build(Context context) {
+  if (context.assets == nullptr) return fail("no carried front-end files");
+  if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
+  std::unique_ptr<App> app(new App());
+  auto& impl = *app->impl_;
+  impl.app = app.get();
+  impl.ctx = std::move(context);
+  impl.handler = std::move(handler_);
+  app->state_ = std::move(state_);
+  impl.gate = std::make_unique<Gate>(impl.ctx.permissions);
+  impl.runtime = new Runtime();
+  for (const std::string& arg : process_arguments()) {
+    if (arg == "--automation") impl.automation = true;
+  }
+  // The built-in application module, then the pieces in the order added.
+  impl.plugins.push_back(std::make_unique<AppPlugin>(impl.ctx.version));
+  for (auto& factory : plugins_) {
+    std::unique_ptr<Plugin> plugin = factory(*app);
+    if (!plugin) return fail("a plug-in piece could not be made");
+    std::string error;
+    if (!plugin->setup(*app, error)) return fail(plugin->name() + ": " + error);
+    impl.plugins.push_back(std::move(plugin));
+  }
+  for (auto& plugin : impl.plugins) impl.plugin_map.emplace(plugin->name(), plugin.get());
+  Status web = impl.create_web_context();
+  if (!web) return fail(web.error());
+  return app;
+}
+
+App::App() : impl_(std::make_unique<Impl>()) {}
+App::~App() = default;
+
+const Context& App::context() const { return impl_->ctx; }
+Runtime& App::runtime() { return *impl_->runtime; }
+
+Window* App::webview_window(const std::string& label) {
+  if (impl_->main_window && impl_->main_window->label() == label && impl_->main_view != nullptr) {
+    return impl_->main_window.get();
+  }
+  return nullptr;
+}
+
+void App::exit(int status) {
+  for (auto& plugin : impl_->plugins) plugin->shutdown();
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+void App::run(std::function<void(App&, RunEvent)> on_event) {
+  impl_->on_event = std::move(on_event);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        auto* impl = static_cast<App::Impl*>(data);
+        if (impl->on_event) impl->on_event(*impl->app, RunEvent::Ready);
+        Status opened = impl->open_windows_now();
+        if (!opened) {
+          std::fprintf(stderr, "jendela utama tidak bisa dibuka: %s\n", opened.error().c_str());
+          std::exit(101);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      impl_.get(), nullptr);
+  gtk_main();
+  if (impl_->on_event) impl_->on_event(*this, RunEvent::Exit);
+  exit(0);
+}
+
+}  // namespace shell

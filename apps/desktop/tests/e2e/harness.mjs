@@ -1,0 +1,181 @@
+// Starts the built program in a real window under Xvfb with a window
+// manager, and speaks WebDriver to WebKitWebDriver, which starts the program.
+import { spawn, execFile } from 'node:child_process';
+import { mkdtempSync, rmSync, openSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { createServer } from 'node:net';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+export const PROGRAM = resolve(
+  process.env.LINTARA_PROGRAM ?? new URL('../../build/lintara-windows', import.meta.url).pathname,
+);
+
+/** Waits until `check` gives a truthy value, at most `ms` milliseconds. */
+export async function waitFor(check, ms = 10000, what = 'condition') {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    try {
+      last = await check();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${last}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+export async function freePort() {
+  return new Promise((res, rej) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => res(port));
+    });
+    s.on('error', rej);
+  });
+}
+
+/** A private X server with openbox; `env` is what programs on it need. */
+export async function startDisplay() {
+  const dir = mkdtempSync(join(tmpdir(), 'lintara-x-'));
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'pipe', openSync(join(dir, 'xvfb.log'), 'w')],
+  });
+  const display = await new Promise((res, rej) => {
+    let text = '';
+    const timer = setTimeout(() => rej(new Error('Xvfb did not report a display')), 10000);
+    xvfb.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        res(':' + text.trim());
+      }
+    });
+    xvfb.on('exit', (code) => rej(new Error(`Xvfb ended with ${code}`)));
+  });
+  const home = join(dir, 'home');
+  const env = {
+    ...process.env,
+    DISPLAY: display,
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_RUNTIME_DIR: join(dir, 'run'),
+    NO_AT_BRIDGE: '1',
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+  };
+  await run('mkdir', ['-p', env.XDG_RUNTIME_DIR, env.XDG_DATA_HOME]);
+  await run('chmod', ['700', env.XDG_RUNTIME_DIR]);
+  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', openSync(join(dir, 'wm.log'), 'w')] });
+  await waitFor(async () => (await run('wmctrl', ['-m'], { env })).stdout.includes('Openbox'), 10000, 'openbox');
+  return {
+    env,
+    dir,
+    async stop() {
+      wm.kill();
+      xvfb.kill();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Runs an X tool on the display and gives its standard output. */
+export async function x(display, tool, args) {
+  return (await run(tool, args, { env: display.env })).stdout;
+}
+
+export class WebDriver {
+  constructor(display) {
+    this.display = display;
+  }
+
+  async start() {
+    this.port = await freePort();
+    this.proc = spawn('WebKitWebDriver', [`--port=${this.port}`], {
+      env: this.display.env,
+      stdio: ['ignore', 'ignore', openSync(join(this.display.dir, 'webdriver.log'), 'a')],
+    });
+    await waitFor(async () => (await fetch(this.url('/status'))).ok, 10000, 'WebKitWebDriver');
+  }
+
+  url(path) {
+    return `http://127.0.0.1:${this.port}${path}`;
+  }
+
+  async send(method, path, body) {
+    const signal = AbortSignal.timeout(30000);
+    const res = await fetch(this.url(path), {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+      signal,
+    });
+    const answer = await res.json();
+    if (!res.ok) throw new Error(`${method} ${path}: ${JSON.stringify(answer.value)}`);
+    return answer.value;
+  }
+
+  /** Starts the program through a new session. */
+  async open() {
+    const value = await this.send('POST', '/session', {
+      capabilities: {
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] } },
+      },
+    });
+    this.session = value.sessionId;
+    return value;
+  }
+
+  async close() {
+    if (this.session) await this.send('DELETE', `/session/${this.session}`).catch(() => {});
+    this.session = undefined;
+  }
+
+  async stop() {
+    await this.close();
+    this.proc?.kill();
+  }
+
+  s(path) {
+    return `/session/${this.session}${path}`;
+  }
+
+  currentUrl() {
+    return this.send('GET', this.s('/url'));
+  }
+
+  title() {
+    return this.send('GET', this.s('/title'));
+  }
+
+  execute(script, args = []) {
+    return this.send('POST', this.s('/execute/sync'), { script, args });
+  }
+
+  /** The last argument of `script` is the callback that ends it. */
+  executeAsync(script, args = []) {
+    return this.send('POST', this.s('/execute/async'), { script, args });
+  }
+
+  navigate(url) {
+    return this.send('POST', this.s('/url'), { url });
+  }
+}
+
+/** Calls a shell command from the page; gives {ok, value} or {ok, error, type}. */
+export function invokeFromPage(driver, command, args) {
+  return driver.executeAsync(
+    `const [cmd, a, done] = arguments;
+     window.__LINTARA__.invoke(cmd, a).then(
+       (value) => done({ ok: true, value }),
+       (error) => done({ ok: false, error, type: typeof error }));`,
+    [command, args],
+  );
+}
