@@ -80,6 +80,18 @@ test('the flag that tells the page it runs inside the shell is set', async () =>
   assert.equal(await driver.execute(`return globalThis.isLintara === true`), true);
 });
 
+test('the program\'s origin is a secure context with random UUIDs, Web Locks and per-tab storage', async () => {
+  const seen = await driver.executeAsync(`const done = arguments[0];
+    sessionStorage.setItem('qjt-pesan-masuk', 'x');
+    navigator.locks.request('uji', async () => 'dikunci').then((held) => done({
+      secure: isSecureContext,
+      uuid: /^[0-9a-f-]{36}$/.test(crypto.randomUUID()),
+      held,
+      session: sessionStorage.getItem('qjt-pesan-masuk'),
+    }), (e) => done({ error: String(e) }));`);
+  assert.deepEqual(seen, { secure: true, uuid: true, held: 'dikunci', session: 'x' });
+});
+
 test('local storage survives a restart of the program', async () => {
   await driver.execute(`localStorage.setItem('qjt-uji', 'tersimpan')`);
   await driver.close();
