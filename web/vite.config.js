@@ -57,15 +57,15 @@ export default defineConfig({
       input: {
         kasir: fileURLToPath(new URL('./index.html', import.meta.url)),
         pemilik: fileURLToPath(new URL('./admin.html', import.meta.url)),
+        // The shared core is carried whole, with its own export names, for
+        // every module of both pages.
+        pil: fileURLToPath(new URL('./src/pil/index.js', import.meta.url)),
       },
+      preserveEntrySignatures: 'allow-extension',
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
         chunkFileNames: 'assets/[name]-[hash].js',
         assetFileNames: 'assets/[name]-[hash][extname]',
-        manualChunks(id) {
-          if (id.includes('/src/pil/')) return 'pil';
-          return undefined;
-        },
       },
     },
   },
