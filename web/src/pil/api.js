@@ -304,9 +304,14 @@ function sekarang() {
 export async function cekServer(asal = asalServer()) {
   const dasar = new URL(String(asal)).origin;
   const mulai = sekarang();
+  // No credentials and no access token; the client header names the
+  // platform as on every other store-server request.
+  /** @type {Record<string, string>} */
+  const kepala = { Accept: 'application/json' };
+  if (klien) kepala['x-client'] = klien;
   const { res, isi } = await kirimDenganBatas(
     `${dasar}/api/v1/health`,
-    { method: 'GET', headers: { Accept: 'application/json' }, credentials: 'omit' },
+    { method: 'GET', headers: kepala, credentials: 'omit' },
     WAKTU_CEK_SERVER,
   );
   const ms = Math.max(1, Math.round(sekarang() - mulai));

@@ -265,12 +265,18 @@ describe('cekServer', () => {
     expect(opsi.method).toBe('GET');
     expect(opsi.credentials).toBe('omit');
     expect(opsi.headers).not.toHaveProperty('Authorization');
+    expect(opsi.headers).not.toHaveProperty('x-client');
+
+    api.aturKlien('windows/0.7.7');
+    await api.cekServer();
+    expect(kirim.mock.calls[1][1].headers['x-client']).toBe('windows/0.7.7');
+    expect(kirim.mock.calls[1][1].headers).not.toHaveProperty('Authorization');
 
     api.aturAsalServer('https://toko.test/');
     await api.cekServer();
-    expect(kirim.mock.calls[1][0]).toBe('https://toko.test/api/v1/health');
+    expect(kirim.mock.calls[2][0]).toBe('https://toko.test/api/v1/health');
     await api.cekServer('http://cadangan.test:8080/');
-    expect(kirim.mock.calls[2][0]).toBe('http://cadangan.test:8080/api/v1/health');
+    expect(kirim.mock.calls[3][0]).toBe('http://cadangan.test:8080/api/v1/health');
   });
 
   it('gives the round trip in whole milliseconds', async () => {
