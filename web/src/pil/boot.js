@@ -1,7 +1,34 @@
 // The boot box of a page: while a page starts its box says it is loading; a
 // page that cannot start shows the message there with a way to try again.
+import { aturKunciToken, jadiError } from './api.js';
 import { buatIkon } from './ikon.js';
 import { buatEl, isiUlang } from './kit.js';
+import { siapkanPlatform } from './platform.js';
+import { pasangTata } from './tata.js';
+import { pantauTemaSistem } from './tema.js';
+
+/**
+ * The boot of a page: layout classes, the system theme, the page's access
+ * token key, then the platform. Inside the shell every store-server request
+ * must go through its bridge, so nothing may ask the server before this
+ * resolves. A failure is shown in the boot box.
+ * @param {string} kunciToken "token" for the cashier page, "admin_token" for the owner pages
+ * @returns {Promise<boolean>} whether the page may go on
+ */
+export async function mulaiHalaman(kunciToken) {
+  document.documentElement.dataset.versi = __VERSI_APLIKASI__;
+  pasangTata();
+  pantauTemaSistem();
+  aturKunciToken(kunciToken);
+  try {
+    await siapkanPlatform();
+    return true;
+  } catch (e) {
+    console.error(e);
+    tampilkanGagalBoot(jadiError(e).message);
+    return false;
+  }
+}
 
 /**
  * Replaces the page's boot box content with a failure message and a

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { mkdirSync, writeFileSync, readFileSync, existsSync, chmodSync } from 'node:fs';
 import { join } from 'node:path';
-import { startDisplay, WebDriver, waitFor, invokeFromPage } from './harness.mjs';
+import { startDisplay, openProgram, waitFor, invokeFromPage } from './harness.mjs';
 
 let display;
 let driver;
@@ -40,10 +40,7 @@ before(async () => {
   writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$*" >> '${join(display.dir, 'opened.txt')}'\n`);
   chmodSync(join(bin, 'xdg-open'), 0o755);
   display.env.PATH = `${bin}:${display.env.PATH}`;
-  driver = new WebDriver(display);
-  await driver.start();
-  await driver.open();
-  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  driver = await openProgram(display);
 });
 
 after(async () => {

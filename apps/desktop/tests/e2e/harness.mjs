@@ -1,7 +1,7 @@
 // Starts the built program in a real window under Xvfb with a window
 // manager, and speaks WebDriver to WebKitWebDriver, which starts the program.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, rmSync, openSync } from 'node:fs';
+import { mkdtempSync, rmSync, openSync, existsSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createServer } from 'node:net';
@@ -178,4 +178,43 @@ export function invokeFromPage(driver, command, args) {
        (error) => done({ ok: false, error, type: typeof error }));`,
     [command, args],
   );
+}
+
+/** Starts WebKitWebDriver and through it the program, on its cashier page. */
+export async function openProgram(display) {
+  const driver = new WebDriver(display);
+  await driver.start();
+  await driver.open();
+  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  return driver;
+}
+
+const CUPSD = resolve(new URL('../../src/printer/testing/cupsd-privat.sh', import.meta.url).pathname);
+
+/**
+ * A private CUPS server with raw queues that capture their jobs; the
+ * display's environment is pointed at it. Call before `openProgram`.
+ */
+export async function startCups(display, queues, defaultQueue) {
+  const dir = join(display.dir, 'cups');
+  await run('mkdir', ['-p', dir]);
+  const { stdout } = await run('sh', [CUPSD, 'start', dir]);
+  display.env.CUPS_SERVER = /CUPS_SERVER=(.*)/.exec(stdout)[1].trim();
+  delete display.env.PRINTER;
+  delete display.env.LPDEST;
+  for (const queue of queues) await run('sh', [CUPSD, 'add-queue', dir, queue]);
+  if (defaultQueue) await run('sh', [CUPSD, 'set-default', dir, defaultQueue]);
+  return {
+    dir,
+    /** The complete jobs of a queue, oldest first, as file paths. */
+    jobs(queue) {
+      const folder = join(dir, 'capture', queue);
+      if (!existsSync(folder)) return [];
+      return readdirSync(folder)
+        .filter((f) => /^\d+$/.test(f))
+        .sort((a, b) => a - b)
+        .map((f) => join(folder, f));
+    },
+    stop: () => run('sh', [CUPSD, 'stop', dir]).catch(() => {}),
+  };
 }

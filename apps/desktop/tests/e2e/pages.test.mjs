@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startDisplay, WebDriver, waitFor } from './harness.mjs';
+import { startDisplay, openProgram, waitFor } from './harness.mjs';
 import { WEB, HASIL, sajikan } from '../../../../web/e2e/bantu.mjs';
 import { formatRupiah, formatJumlah } from '../../../../web/src/pil/angka.js';
 
@@ -20,10 +20,7 @@ before(async () => {
     '/js/': join(WEB, 'public/js'),
   });
   display = await startDisplay();
-  driver = new WebDriver(display);
-  await driver.start();
-  await driver.open();
-  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  driver = await openProgram(display);
 });
 
 after(async () => {

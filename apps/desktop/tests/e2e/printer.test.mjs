@@ -3,51 +3,29 @@
 // at all from a page that is not the program's own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { createServer } from 'node:http';
-import { mkdirSync, readdirSync, readFileSync, existsSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { startDisplay, WebDriver, waitFor, invokeFromPage } from './harness.mjs';
-
-const run = promisify(execFile);
-const CUPSD = resolve(new URL('../../src/printer/testing/cupsd-privat.sh', import.meta.url).pathname);
+import { readFileSync } from 'node:fs';
+import { startDisplay, openProgram, startCups, waitFor, invokeFromPage } from './harness.mjs';
 
 let display;
 let driver;
 let cups;
 let server;
 
-const jobs = (queue) => {
-  const dir = join(cups, 'capture', queue);
-  return existsSync(dir) ? readdirSync(dir).filter((f) => /^\d+$/.test(f)).sort((a, b) => a - b) : [];
-};
-
 before(async () => {
   display = await startDisplay();
-  cups = join(display.dir, 'cups');
-  mkdirSync(cups);
-  const { stdout } = await run('sh', [CUPSD, 'start', cups]);
-  display.env.CUPS_SERVER = /CUPS_SERVER=(.*)/.exec(stdout)[1].trim();
-  await run('sh', [CUPSD, 'add-queue', cups, 'struk-58']);
-  await run('sh', [CUPSD, 'add-queue', cups, 'struk-80']);
-  await run('sh', [CUPSD, 'set-default', cups, 'struk-80']);
-  delete display.env.PRINTER;
-  delete display.env.LPDEST;
+  cups = await startCups(display, ['struk-58', 'struk-80'], 'struk-80');
   server = createServer((req, res) => {
     res.writeHead(200, { 'content-type': 'text/html' });
     res.end('<!doctype html><title>remote</title>');
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  driver = new WebDriver(display);
-  await driver.start();
-  await driver.open();
-  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  driver = await openProgram(display);
 });
 
 after(async () => {
   await driver?.stop();
-  if (cups) await run('sh', [CUPSD, 'stop', cups]).catch(() => {});
+  await cups?.stop();
   await display?.stop();
   server?.close();
 });
@@ -64,9 +42,9 @@ test('cetak_raw puts every byte value into the queue as one job titled "Struk ka
   const data = Array.from({ length: 256 }, (_, i) => i);
   const answer = await invokeFromPage(driver, 'cetak_raw', { printer: 'struk-58', data });
   assert.deepEqual(answer, { ok: true, value: null });
-  const [job] = await waitFor(() => (jobs('struk-58').length ? jobs('struk-58') : null), 10000, 'the job file');
-  assert.deepEqual([...readFileSync(join(cups, 'capture', 'struk-58', job))], data);
-  assert.equal(readFileSync(join(cups, 'capture', 'struk-58', `${job}.title`), 'utf8'), 'Struk kasir');
+  const [job] = await waitFor(() => (cups.jobs('struk-58').length ? cups.jobs('struk-58') : null), 10000, 'the job file');
+  assert.deepEqual([...readFileSync(job)], data);
+  assert.equal(readFileSync(`${job}.title`, 'utf8'), 'Struk kasir');
 });
 
 test('an unknown printer gives the open failure with the status number', async () => {
@@ -79,7 +57,7 @@ test('an unknown printer gives the open failure with the status number', async (
 });
 
 test('a remote page that sends prints and then navigates gets none of them through', async () => {
-  const before = jobs('struk-80').length;
+  const before = cups.jobs('struk-80').length;
   await driver.navigate(`http://127.0.0.1:${server.address().port}/`);
   await waitFor(async () => (await driver.title()) === 'remote', 10000, 'the remote page');
   const answers = await driver.executeAsync(`const done = arguments[0];
@@ -94,5 +72,5 @@ test('a remote page that sends prints and then navigates gets none of them throu
     assert.ok(answers.every((a) => a === 'Command cetak_raw not allowed by ACL'), JSON.stringify(answers));
   }
   await new Promise((r) => setTimeout(r, 1000));
-  assert.equal(jobs('struk-80').length, before);
+  assert.equal(cups.jobs('struk-80').length, before);
 });

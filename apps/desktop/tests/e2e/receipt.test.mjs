@@ -4,42 +4,16 @@
 // print dialog. Store-server requests travel through the shell's HTTP bridge.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
-import { promisify } from 'node:util';
 import { createServer } from 'node:http';
-import { mkdirSync, readdirSync, readFileSync, existsSync } from 'node:fs';
-import { join, resolve } from 'node:path';
-import { startDisplay, WebDriver, waitFor } from './harness.mjs';
+import { readFileSync } from 'node:fs';
+import { startDisplay, openProgram, startCups, waitFor } from './harness.mjs';
 import { barisStruk, escPosBytes } from '../../../../web/src/pil/struk.js';
-
-const run = promisify(execFile);
-const CUPSD = resolve(new URL('../../src/printer/testing/cupsd-privat.sh', import.meta.url).pathname);
+import { konteksContoh, jualContoh as sale } from '../../../../web/e2e/halaman/contoh.js';
 // The built-in store-server address of a default build.
 const STORE_PORT = 8080;
 
-const context = {
-  tenant: { name: 'PT Contoh', time_zone: 'Asia/Makassar', receipt_header: null, receipt_footer: null, receipt_feed: 5 },
-  branch: { name: 'Toko Contoh', address: 'Jl. Pasar Baru 12', phone: '0411 555 010', receipt_footer: null },
-  terminal: { code: 'K1' },
-  cashier: 'kasir1',
-  customer: { kind: 'langganan', name: 'UD Makmur', term_days: 14 },
-};
-const sale = {
-  kind: 'sale',
-  receipt_no: 'K1-000042',
-  created_at: '2024-03-05T06:30:00Z',
-  lines: [
-    { product_name: 'Gula Pasir 1 kg', qty: 2, uom_code: 'PCS', unit_price: 15000, line_total: 30000 },
-    { product_name: 'Minyak Goreng 2 L', qty: 1, uom_code: 'BTL', unit_price: 34500, line_total: 34500 },
-  ],
-  subtotal: 64500,
-  discount: 500,
-  total: 64000,
-  payments: [
-    { method: 'tunai', amount: 50000, is_change: false },
-    { method: 'tempo', amount: 14000, is_change: false },
-  ],
-};
+// The store's own feed applies while the device has stored none.
+const context = { ...konteksContoh, tenant: { ...konteksContoh.tenant, receipt_feed: 5 } };
 
 let display;
 let driver;
@@ -47,10 +21,7 @@ let cups;
 let store;
 const requests = [];
 
-const jobs = () => {
-  const dir = join(cups, 'capture', 'struk');
-  return existsSync(dir) ? readdirSync(dir).filter((f) => /^\d+$/.test(f)) : [];
-};
+const jobs = () => cups.jobs('struk');
 
 /** Runs `body` in the cashier page with the shared core as `pil`. */
 function inPage(body, args = []) {
@@ -83,22 +54,13 @@ before(async () => {
     store.listen(STORE_PORT, '127.0.0.1', ok);
   });
   display = await startDisplay();
-  cups = join(display.dir, 'cups');
-  mkdirSync(cups);
-  const { stdout } = await run('sh', [CUPSD, 'start', cups]);
-  display.env.CUPS_SERVER = /CUPS_SERVER=(.*)/.exec(stdout)[1].trim();
-  await run('sh', [CUPSD, 'add-queue', cups, 'struk']);
-  delete display.env.PRINTER;
-  delete display.env.LPDEST;
-  driver = new WebDriver(display);
-  await driver.start();
-  await driver.open();
-  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  cups = await startCups(display, ['struk']);
+  driver = await openProgram(display);
 });
 
 after(async () => {
   await driver?.stop();
-  if (cups) await run('sh', [CUPSD, 'stop', cups]).catch(() => {});
+  await cups?.stop();
   await display?.stop();
   store?.close();
 });
@@ -109,9 +71,9 @@ test('a receipt prints on the chosen printer as exactly its ESC/POS bytes with t
   const answer = await inPage(`pil.cetakStruk(args[0], args[1]); return 'sent';`, [sale, context]);
   assert.equal(answer, 'sent');
   const files = await waitFor(() => (jobs().length > before ? jobs() : null), 15000, 'the print job');
-  const job = files.sort((a, b) => a - b).at(-1);
+  const job = files.at(-1);
   const expected = escPosBytes(barisStruk(sale, context, 32), { umpan: 2, pisau: true, laci: true });
-  assert.deepEqual([...readFileSync(join(cups, 'capture', 'struk', job))], expected);
+  assert.deepEqual([...readFileSync(job)], expected);
 });
 
 test('a device that never stored its feed uses the store\'s feed', async () => {
@@ -119,9 +81,9 @@ test('a device that never stored its feed uses the store\'s feed', async () => {
   const before = jobs().length;
   await inPage(`pil.cetakStruk(args[0], args[1]); return 'sent';`, [sale, context]);
   const files = await waitFor(() => (jobs().length > before ? jobs() : null), 15000, 'the print job');
-  const job = files.sort((a, b) => a - b).at(-1);
+  const job = files.at(-1);
   const expected = escPosBytes(barisStruk(sale, context, 48), { umpan: 5, pisau: false, laci: false });
-  assert.deepEqual([...readFileSync(join(cups, 'capture', 'struk', job))], expected);
+  assert.deepEqual([...readFileSync(job)], expected);
 });
 
 test('without a chosen printer the toast names the profile menu and the print dialog is asked for', async () => {

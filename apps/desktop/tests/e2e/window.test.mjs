@@ -3,17 +3,14 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { startDisplay, WebDriver, waitFor, x, invokeFromPage, PROGRAM } from './harness.mjs';
+import { startDisplay, openProgram, waitFor, x, invokeFromPage, PROGRAM } from './harness.mjs';
 
 let display;
 let driver;
 
 before(async () => {
   display = await startDisplay();
-  driver = new WebDriver(display);
-  await driver.start();
-  await driver.open();
-  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  driver = await openProgram(display);
 });
 
 after(async () => {
