@@ -9,6 +9,7 @@ export * from './cetak.js';
 export * from './dialog.js';
 export * from './ikon.js';
 export * from './kit.js';
+export * from './pembaruan.js';
 export * from './perangkat.js';
 export * from './platform.js';
 export * from './simpan.js';
