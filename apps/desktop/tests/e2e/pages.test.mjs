@@ -74,7 +74,8 @@ test('a dialog and a toast render in the program\'s web view', async () => {
     assert.deepEqual(shown, { dialog: true, toast: true });
     const png = await driver.send('GET', driver.s('/screenshot'));
     writeFileSync(join(HASIL, `shell-kit-${theme}.png`), Buffer.from(png, 'base64'));
-    await driver.execute(`document.querySelectorAll('dialog').forEach((d) => d.close && d.close()); location.reload();`);
+    // A fresh page for the next theme; navigating waits for its load.
+    await driver.navigate(`${server.asal}/uji/uji.html`);
     await waitFor(async () => driver.execute(`return document.documentElement.dataset.ujiSiap === '1'`), 10000, 'test page');
   }
 });
