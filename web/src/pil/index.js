@@ -10,6 +10,7 @@ export * from './dialog.js';
 export * from './ikon.js';
 export * from './kit.js';
 export * from './perangkat.js';
+export * from './perangkat-layar.js';
 export * from './platform.js';
 export * from './simpan.js';
 export * from './status.js';
