@@ -11,6 +11,7 @@ export * from './ikon.js';
 export * from './kit.js';
 export * from './pembaruan.js';
 export * from './perangkat.js';
+export * from './perangkat-layar.js';
 export * from './platform.js';
 export * from './simpan.js';
 export * from './status.js';
