@@ -1,12 +1,19 @@
 #include "plugin_aplikasi.hpp"
 
+#include "fokus.hpp"
 #include "http_bridge.hpp"
 #include "opener.hpp"
+#include "single_instance.hpp"
 
 namespace kasir {
 
 std::vector<shell::PluginFactory> plugin_aplikasi() {
   return {
+      // The single-instance guard comes first, so that a second start hands
+      // over to the running instance and ends before anything else is set up.
+      [](shell::App&) -> std::unique_ptr<shell::Plugin> {
+        return std::make_unique<shell::SingleInstance>(fokuskan_jendela_utama);
+      },
       // The HTTP bridge for page scripts; its cookie jar lives in the
       // application's data directory.
       [](shell::App& app) -> std::unique_ptr<shell::Plugin> {
