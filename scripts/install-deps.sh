@@ -13,6 +13,8 @@ PACKAGES=(
   # the shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libsodium-dev libcurl4-openssl-dev ca-certificates
+  # the updater: installers inside ZIP archives
+  libzip-dev
   # printing
   libcups2-dev cups-daemon cups-client cups-filters-core-drivers
   # front end (Node.js itself is added below only when missing)

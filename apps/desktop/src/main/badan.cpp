@@ -1,4 +1,9 @@
+#include "pembaruan/badan.hpp"
+
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "app.hpp"
 #include "pembaruan/tertunda.hpp"
@@ -12,6 +17,22 @@ namespace {
 
 std::shared_ptr<printer::Spooler> spooler() {
   static const std::shared_ptr<printer::Spooler> s = printer::buat_spooler_cups();
+  return s;
+}
+
+/// What the update commands take from the running shell.
+pembaruan::Sekitar sekitar_pembaruan(shell::App& app) {
+  pembaruan::Sekitar s;
+  s.pengaturan = app.context().updater;
+  s.versi_berjalan = app.context().package.version;
+  const auto& argv = shell::process_arguments();
+  if (!argv.empty()) s.argumen.assign(argv.begin() + 1, argv.end());
+  s.pemasangan.peluncur = std::make_shared<pembaruan::PeluncurProses>();
+  s.pemasangan.keluar = [&app](int status) { app.exit(status); };
+  std::error_code e;
+  const auto sementara = std::filesystem::temp_directory_path(e);
+  s.pemasangan.folder_sementara = e ? std::string("/tmp") : sementara.string();
+  if (const char* root = std::getenv("SYSTEMROOT")) s.pemasangan.systemroot = root;
   return s;
 }
 
@@ -29,12 +50,11 @@ bool tangani_perintah(shell::Invoke& call) {
                                                std::function<void(shell::Status)> selesai) {
     printer::cetak_raw(runtime, spooler(), std::move(nama), std::move(data), std::move(selesai));
   };
-  badan.cek_pembaruan = [](const std::string&) -> shell::Result<nlohmann::ordered_json> {
-    return shell::fail("Pemeriksa pembaruan tidak bisa disiapkan: this build has no updater");
+  badan.cek_pembaruan = [&app, tertunda = app.state<pembaruan::Tertunda>()](const std::string& server) {
+    return pembaruan::cek_pembaruan(server, *tertunda, sekitar_pembaruan(app));
   };
-  badan.pasang_pembaruan = [tertunda = app.state<pembaruan::Tertunda>()]() -> shell::Status {
-    if (!tertunda->salin()) return shell::fail("Belum ada pembaruan. Periksa lagi.");
-    return shell::fail("Pembaruan gagal dipasang: this build has no updater");
+  badan.pasang_pembaruan = [&app, tertunda = app.state<pembaruan::Tertunda>()]() {
+    return pembaruan::pasang_pembaruan(*tertunda, sekitar_pembaruan(app));
   };
   return tangani(call, badan, app.runtime());
 }

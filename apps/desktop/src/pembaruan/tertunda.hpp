@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pembaruan {
 
@@ -15,7 +16,8 @@ struct Pembaruan {
   std::optional<std::string> catatan;
   std::string url;
   std::string signature;
-  nlohmann::json pengaturan;  // the updater's settings of the application description
+  nlohmann::json pengaturan;         // the updater's settings of the application description
+  std::vector<std::string> argumen;  // the program's start arguments, its own path left out
 };
 
 /// The shell's pending-update state: a lock around an optional update.

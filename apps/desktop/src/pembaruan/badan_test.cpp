@@ -1,0 +1,417 @@
+#include "badan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <map>
+
+#include "http.hpp"
+#include "shell/testing/loopback_http.hpp"
+#include "testing/arsip_zip.hpp"
+#include "testing/tanda_tangan.hpp"
+#include "versi.hpp"
+
+namespace pembaruan {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using pembaruan_uji::Penanda;
+using testing_http::LoopbackHttp;
+using testing_http::Reply;
+using testing_http::SeenRequest;
+using namespace std::chrono_literals;
+
+const std::string kExe = "MZ\x90" + std::string(4096, 'e');
+const std::string kMsi = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(4096, 'm');
+
+/// Records what would have been started, and can refuse.
+struct PeluncurPalsu final : PeluncurPemasang {
+  std::vector<Peluncuran> diluncurkan;
+  std::optional<std::string> tolak;
+  shell::Status luncurkan(const Peluncuran& p) override {
+    if (tolak) return shell::fail(*tolak);
+    diluncurkan.push_back(p);
+    return shell::ok();
+  }
+};
+
+class PerintahPembaruan : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templat[] = "/tmp/pembaruan-badan-XXXXXX";
+    folder = mkdtemp(templat);
+    sekitar.pengaturan = {{"endpoints", json::array()},
+                          {"dangerousInsecureTransportProtocol", true},
+                          {"pubkey", kunci.kunci_publik()},
+                          {"windows", {{"installMode", "passive"}, {"installerArgs", json::array()}}}};
+    sekitar.versi_berjalan = urai_versi("0.7.7").value();
+    sekitar.argumen = {"--automation", "dua kata"};
+    sekitar.pemasangan.peluncur = peluncur;
+    sekitar.pemasangan.keluar = [this](int status) { keluar.push_back(status); };
+    sekitar.pemasangan.folder_sementara = folder.string();
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  void sajikan(const std::string& jalur, Reply r) {
+    std::lock_guard lock(m);
+    jawaban[jalur] = std::move(r);
+  }
+  void manifest(json isi) { sajikan("/unduh/pembaruan-windows.json", {200, "OK", {}, isi.dump()}); }
+  /// A manifest offering `paket` at /paket, signed by `penanda`.
+  void tawarkan(const std::string& paket, const Penanda& penanda, bool prahash = true) {
+    sajikan("/paket", {200, "OK", {{"Content-Type", "application/octet-stream"}}, paket});
+    manifest({{"version", "0.8.0"},
+              {"platforms",
+               {{"windows-x86_64-nsis",
+                 {{"url", server.url("/paket")}, {"signature", penanda.tanda_tangani(paket, prahash)}}}}}});
+  }
+  std::vector<SeenRequest> ke(const std::string& target) {
+    std::vector<SeenRequest> out;
+    for (auto& r : server.requests())
+      if (r.target == target) out.push_back(r);
+    return out;
+  }
+  std::vector<fs::path> berkas_sementara() const {
+    return {fs::directory_iterator(folder), fs::directory_iterator()};
+  }
+  static std::string baca(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  shell::Result<nlohmann::ordered_json> cek(const std::string& server_teks) {
+    return cek_pembaruan(server_teks, tertunda, sekitar);
+  }
+  shell::Result<nlohmann::ordered_json> cek() { return cek(server.url("/kasir/index.html?cabang=2#atas")); }
+  /// A pending update that a check must not touch when it fails.
+  void simpan_lama() {
+    pembaruan::Pembaruan lama;
+    lama.versi = "0.7.9";
+    lama.url = "http://lama.invalid/paket";
+    tertunda.ganti(lama);
+  }
+
+  std::mutex m;
+  std::map<std::string, Reply> jawaban;
+  LoopbackHttp server{[this](const SeenRequest& r) {
+    std::lock_guard lock(m);
+    auto it = jawaban.find(r.target);
+    return it == jawaban.end() ? Reply{404, "Not Found", {}, "tidak ada"} : it->second;
+  }};
+  Penanda kunci;
+  std::shared_ptr<PeluncurPalsu> peluncur = std::make_shared<PeluncurPalsu>();
+  std::vector<int> keluar;
+  fs::path folder;
+  Tertunda tertunda;
+  Sekitar sekitar;
+};
+
+TEST_F(PerintahPembaruan, ANewerVersionIsAnsweredAndKeptPending) {
+  manifest({{"version", "v0.8.0"},
+            {"notes", "Perbaikan cetak.\nLebih cepat."},
+            {"pub_date", "2024-05-01T08:00:00Z"},
+            {"platforms",
+             {{"windows-x86_64-nsis", {{"url", "https://unduh.example/p.exe"}, {"signature", "c2ln"}}}}}});
+  auto jawab = cek();
+  ASSERT_TRUE(jawab) << jawab.error();
+  EXPECT_EQ(jawab->dump(), R"({"versi":"0.8.0","catatan":"Perbaikan cetak.\nLebih cepat."})");
+
+  auto simpan = tertunda.salin();
+  ASSERT_TRUE(simpan);
+  EXPECT_EQ(simpan->versi, "0.8.0");
+  EXPECT_EQ(simpan->url, "https://unduh.example/p.exe");
+  EXPECT_EQ(simpan->signature, "c2ln");
+  EXPECT_EQ(simpan->pengaturan, sekitar.pengaturan);
+  EXPECT_EQ(simpan->argumen, sekitar.argumen);
+
+  // One GET of the manifest on the same origin, path replaced, query and fragment dropped.
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].target, "/unduh/pembaruan-windows.json");
+  EXPECT_EQ(seen[0].all("Accept"), std::vector<std::string>{"application/json"});
+  EXPECT_EQ(seen[0].header("User-Agent"), user_agent_pembaru());
+  EXPECT_TRUE(seen[0].header("User-Agent").starts_with("lintara-pembaruan/"));
+}
+
+TEST_F(PerintahPembaruan, EachCheckOutcomeAndWhatItDoesToThePendingUpdate) {
+  const json entri = {{"url", "https://unduh.example/nsis.exe"}, {"signature", "c2ln"}};
+  const json entri_w = {{"url", "https://unduh.example/w.msi"}, {"signature", "c2ln"}};
+  enum Tertunda_ { Kosong, Tetap, Baru };
+  struct Kasus {
+    const char* nama;
+    std::optional<Reply> balas;  // nothing: no server involved
+    std::string jawab;           // the answer's JSON, or the failure
+    bool ok;
+    Tertunda_ sesudah;
+    std::string url = {};
+  };
+  auto m = [](json j) { return Reply{200, "OK", {{"Content-Type", "application/json"}}, j.dump()}; };
+  const Kasus kasus[] = {
+      {"equal version", m({{"version", "0.7.7"}, {"platforms", {{"windows-x86_64", entri}}}}), "null", true,
+       Kosong},
+      {"older version", m({{"version", "0.7.6"}, {"url", "https://u/x"}, {"signature", "s"}}), "null", true,
+       Kosong},
+      {"pre-release of the running version",
+       m({{"version", "0.7.7-rc.1"}, {"url", "https://u/x"}, {"signature", "s"}}), "null", true, Kosong},
+      {"only build metadata added", m({{"version", "0.7.7+2"}, {"url", "https://u/x"}, {"signature", "s"}}),
+       R"({"versi":"0.7.7+2","catatan":null})", true, Baru, "https://u/x"},
+      {"leading v, no notes", m({{"version", "v0.9.0"}, {"platforms", {{"windows-x86_64-nsis", entri}}}}),
+       R"({"versi":"0.9.0","catatan":null})", true, Baru, "https://unduh.example/nsis.exe"},
+      {"version under name", m({{"name", "0.9.0"}, {"platforms", {{"windows-x86_64-nsis", entri}}}}),
+       R"({"versi":"0.9.0","catatan":null})", true, Baru, "https://unduh.example/nsis.exe"},
+      {"only windows-x86_64", m({{"version", "0.9.0"}, {"platforms", {{"windows-x86_64", entri_w}}}}),
+       R"({"versi":"0.9.0","catatan":null})", true, Baru, "https://unduh.example/w.msi"},
+      {"both keys",
+       m({{"version", "0.9.0"},
+          {"platforms", {{"windows-x86_64", entri_w}, {"windows-x86_64-nsis", entri}}}}),
+       R"({"versi":"0.9.0","catatan":null})", true, Baru, "https://unduh.example/nsis.exe"},
+      {"neither key, older", m({{"version", "0.1.0"}, {"platforms", {{"darwin-x86_64", entri}}}}),
+       "Pembaruan tidak bisa diperiksa: the manifest's `platforms` has no entry for `windows-x86_64-nsis` or "
+       "`windows-x86_64`",
+       false, Tetap},
+      {"204", Reply{204, "No Content", {}, ""}, "null", true, Kosong},
+      {"500", Reply{500, "Internal Server Error", {}, "{}"},
+       "Pembaruan tidak bisa diperiksa: the update site answered with status 500 Internal Server Error",
+       false, Tetap},
+      {"404", Reply{404, "Not Found", {}, ""},
+       "Pembaruan tidak bisa diperiksa: the update site answered with status 404 Not Found", false, Tetap},
+      {"not a manifest", Reply{200, "OK", {}, "<html></html>"},
+       "Pembaruan tidak bisa diperiksa: the manifest is not valid JSON", false, Tetap},
+  };
+  for (const Kasus& k : kasus) {
+    SCOPED_TRACE(k.nama);
+    simpan_lama();
+    sajikan("/unduh/pembaruan-windows.json", *k.balas);
+    auto jawab = cek();
+    ASSERT_EQ(jawab.ok(), k.ok) << (jawab ? jawab->dump() : jawab.error());
+    EXPECT_EQ(jawab ? jawab->dump() : jawab.error(), k.jawab);
+    auto simpan = tertunda.salin();
+    switch (k.sesudah) {
+      case Kosong:
+        EXPECT_FALSE(simpan);
+        break;
+      case Tetap:
+        ASSERT_TRUE(simpan);
+        EXPECT_EQ(simpan->versi, "0.7.9");
+        break;
+      case Baru:
+        ASSERT_TRUE(simpan);
+        EXPECT_EQ(simpan->url, k.url);
+        break;
+    }
+  }
+}
+
+TEST_F(PerintahPembaruan, AnEqualVersionLeavesNothingToInstall) {
+  simpan_lama();
+  manifest({{"version", "0.7.7"}, {"url", "https://u/x"}, {"signature", "s"}});
+  auto jawab = cek();
+  ASSERT_TRUE(jawab) << jawab.error();
+  EXPECT_TRUE(jawab->is_null());
+  auto pasang = pasang_pembaruan(tertunda, sekitar);
+  ASSERT_FALSE(pasang);
+  EXPECT_EQ(pasang.error(), "Belum ada pembaruan. Periksa lagi.");
+  EXPECT_TRUE(peluncur->diluncurkan.empty());
+}
+
+TEST_F(PerintahPembaruan, ChecksThatFailBeforeAnyRequestLeaveThePendingUpdate) {
+  struct Kasus {
+    const char* nama;
+    std::string server;
+    bool hanya_https;
+    std::string galat;
+  };
+  const Kasus kasus[] = {
+      {"bare host", "toko.example", false, "Alamat server tidak valid: Bad scheme"},
+      {"host and port", "toko.example:8080", false, "Alamat server tidak valid: Unsupported URL scheme"},
+      {"plain http not allowed", server.url("/"), true,
+       "Pemeriksa pembaruan tidak bisa disiapkan: the update address must use https unless plain http is "
+       "allowed: " +
+           server.url("/unduh/pembaruan-windows.json")},
+      {"not http", "ftp://toko.example/", false,
+       "Pemeriksa pembaruan tidak bisa disiapkan: the update address must use http or https: "
+       "ftp://toko.example/unduh/pembaruan-windows.json"},
+  };
+  for (const Kasus& k : kasus) {
+    simpan_lama();
+    sekitar.pengaturan["dangerousInsecureTransportProtocol"] = !k.hanya_https;
+    auto jawab = cek(k.server);
+    ASSERT_FALSE(jawab) << k.nama;
+    EXPECT_EQ(jawab.error(), k.galat) << k.nama;
+    ASSERT_TRUE(tertunda.salin()) << k.nama;
+    EXPECT_EQ(tertunda.salin()->versi, "0.7.9") << k.nama;
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(PerintahPembaruan, ASilentSiteFailsTheCheckAfterItsTimeOut) {
+  simpan_lama();
+  Reply diam;
+  diam.never = true;
+  sajikan("/unduh/pembaruan-windows.json", diam);
+  sekitar.batas_waktu = 300ms;
+  auto jawab = cek();
+  ASSERT_FALSE(jawab);
+  EXPECT_TRUE(jawab.error().starts_with("Pembaruan tidak bisa diperiksa: ")) << jawab.error();
+  EXPECT_EQ(tertunda.salin()->versi, "0.7.9");
+}
+
+TEST_F(PerintahPembaruan, InstallsEachKindThroughItsCommandLineAndExits) {
+  struct Kasus {
+    const char* nama;
+    std::string paket, pemasang, ekstensi;
+    std::optional<std::string> systemroot;
+    std::function<Peluncuran(const std::string& jalur)> harap;
+  };
+  const Kasus kasus[] = {
+      {"executable", kExe, kExe, ".exe", std::nullopt,
+       [](const std::string& j) {
+         return Peluncuran{j, {"/P", "/UPDATE", "/R", "/ARGS", "--automation", "\"dua kata\""}};
+       }},
+      {"windows installer", kMsi, kMsi, ".msi", "/win",
+       [](const std::string& j) {
+         return Peluncuran{"/win/System32/msiexec.exe",
+                           {"/i", j, "/passive", "/promptrestart", "AUTOLAUNCHAPP=True",
+                            "LAUNCHAPPARGS=\"--automation \"\"dua kata\"\"\""}};
+       }},
+      {"zip holding an executable", pembaruan_uji::buat_zip({{"Lintara_0.8.0_x64-setup.exe", kExe}}), kExe,
+       ".exe", std::nullopt,
+       [](const std::string& j) {
+         return Peluncuran{j, {"/P", "/UPDATE", "/R", "/ARGS", "--automation", "\"dua kata\""}};
+       }},
+  };
+  for (const Kasus& k : kasus) {
+    SCOPED_TRACE(k.nama);
+    for (auto& f : berkas_sementara()) fs::remove(f);
+    peluncur->diluncurkan.clear();
+    keluar.clear();
+    sekitar.pemasangan.systemroot = k.systemroot;
+    tawarkan(k.paket, kunci);
+    ASSERT_TRUE(cek());
+    auto pasang = pasang_pembaruan(tertunda, sekitar);
+    ASSERT_TRUE(pasang) << pasang.error();
+
+    auto berkas = berkas_sementara();
+    ASSERT_EQ(berkas.size(), 1u);
+    EXPECT_EQ(berkas[0].extension(), k.ekstensi);
+    EXPECT_EQ(baca(berkas[0]), k.pemasang);
+    ASSERT_EQ(peluncur->diluncurkan.size(), 1u);
+    EXPECT_EQ(peluncur->diluncurkan[0], k.harap(berkas[0].string()));
+    EXPECT_EQ(keluar, std::vector<int>{0});
+  }
+  auto unduhan = ke("/paket");
+  ASSERT_FALSE(unduhan.empty());
+  EXPECT_EQ(unduhan[0].all("Accept"), std::vector<std::string>{"application/octet-stream"});
+  EXPECT_EQ(unduhan[0].header("User-Agent"), user_agent_pembaru());
+}
+
+TEST_F(PerintahPembaruan, AProgramStartedWithoutArgumentsPassesNone) {
+  sekitar.argumen.clear();
+  tawarkan(kExe, kunci, false);
+  ASSERT_TRUE(cek());
+  ASSERT_TRUE(pasang_pembaruan(tertunda, sekitar));
+  ASSERT_EQ(peluncur->diluncurkan.size(), 1u);
+  EXPECT_EQ(peluncur->diluncurkan[0].argumen, (std::vector<std::string>{"/P", "/UPDATE", "/R", "/ARGS"}));
+}
+
+TEST_F(PerintahPembaruan, RefusedPackagesAreNeverWrittenOrStarted) {
+  Penanda lain;
+  struct Kasus {
+    const char* nama;
+    std::function<void()> siapkan;
+    std::string galat;
+  };
+  const Kasus kasus[] = {
+      {"altered after signing",
+       [&] {
+         tawarkan(kExe, kunci);
+         std::string diubah = kExe;
+         diubah[2000] = 'X';
+         sajikan("/paket", {200, "OK", {}, diubah});
+       },
+       "Pembaruan gagal dipasang: The signature verification failed"},
+      {"signed with another key", [&] { tawarkan(kExe, lain); },
+       "Pembaruan gagal dipasang: The signature was created with a different key than the one provided"},
+      {"signature not minisign",
+       [&] {
+         manifest({{"version", "0.8.0"}, {"url", server.url("/paket")}, {"signature", "c2VtYmFyYW5n"}});
+         sajikan("/paket", {200, "OK", {}, kExe});
+       },
+       "Pembaruan gagal dipasang: Invalid encoding in minisign data"},
+      {"no known kind", [&] { tawarkan("#!/bin/sh\nrm -rf /\n", kunci); },
+       "Pembaruan gagal dipasang: invalid updater binary format"},
+  };
+  for (const Kasus& k : kasus) {
+    k.siapkan();
+    ASSERT_TRUE(cek()) << k.nama;
+    auto pasang = pasang_pembaruan(tertunda, sekitar);
+    ASSERT_FALSE(pasang) << k.nama;
+    EXPECT_EQ(pasang.error(), k.galat) << k.nama;
+    EXPECT_TRUE(peluncur->diluncurkan.empty()) << k.nama;
+    EXPECT_TRUE(keluar.empty()) << k.nama;
+    EXPECT_TRUE(berkas_sementara().empty()) << k.nama;
+    EXPECT_TRUE(tertunda.salin()) << k.nama;
+  }
+}
+
+TEST_F(PerintahPembaruan, AFailedDownloadKeepsThePendingUpdateForAnotherTry) {
+  tawarkan(kExe, kunci);
+  ASSERT_TRUE(cek());
+  sajikan("/paket", {404, "Not Found", {}, "tidak ada"});
+  auto pertama = pasang_pembaruan(tertunda, sekitar);
+  ASSERT_FALSE(pertama);
+  EXPECT_EQ(pertama.error(), "Pembaruan gagal dipasang: Download request failed with status: 404 Not Found");
+  ASSERT_TRUE(tertunda.salin());
+
+  sajikan("/paket", {200, "OK", {}, kExe});
+  ASSERT_TRUE(pasang_pembaruan(tertunda, sekitar));
+  EXPECT_EQ(ke("/paket").size(), 2u);
+  EXPECT_EQ(peluncur->diluncurkan.size(), 1u);
+}
+
+TEST_F(PerintahPembaruan, AnInstallerThatCannotStartIsReportedAndItsFileRemoved) {
+  tawarkan(kMsi, kunci);
+  ASSERT_TRUE(cek());
+  peluncur->tolak = "cannot start msiexec.exe: No such file or directory";
+  auto pasang = pasang_pembaruan(tertunda, sekitar);
+  ASSERT_FALSE(pasang);
+  EXPECT_EQ(pasang.error(), "Pembaruan gagal dipasang: cannot start msiexec.exe: No such file or directory");
+  EXPECT_TRUE(keluar.empty());
+  EXPECT_TRUE(berkas_sementara().empty());
+  EXPECT_TRUE(tertunda.salin());
+}
+
+TEST_F(PerintahPembaruan, ACheckRunsWhileADownloadIsUnderWay) {
+  // The package's site sends its head, then holds the rest back.
+  auto penahan = std::make_unique<LoopbackHttp>([](const SeenRequest&) {
+    Reply r;
+    r.body = "MZ";
+    r.announced = 1 << 20;
+    return r;
+  });
+  manifest({{"version", "0.8.0"}, {"url", penahan->url("/paket")}, {"signature", kunci.tanda_tangani(kExe)}});
+  ASSERT_TRUE(cek());
+  auto unduhan = std::async(std::launch::async, [this] { return pasang_pembaruan(tertunda, sekitar); });
+  ASSERT_TRUE(penahan->wait_requests(1, 10s));
+
+  manifest({{"version", "0.7.7"}, {"url", "https://u/x"}, {"signature", "s"}});
+  auto jawab = std::async(std::launch::async, [this] { return cek(); });
+  ASSERT_EQ(jawab.wait_for(10s), std::future_status::ready);
+  auto hasil = jawab.get();
+  ASSERT_TRUE(hasil) << hasil.error();
+  EXPECT_TRUE(hasil->is_null());
+  EXPECT_FALSE(tertunda.salin());
+  EXPECT_EQ(unduhan.wait_for(0s), std::future_status::timeout);
+
+  penahan.reset();  // ends the held download
+  ASSERT_EQ(unduhan.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(unduhan.get());
+  EXPECT_TRUE(peluncur->diluncurkan.empty());
+}
+
+}  // namespace
+}  // namespace pembaruan

@@ -1,0 +1,34 @@
+// The updater's HTTP client: one GET, the body read whole into memory.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "shell/result.hpp"
+
+namespace pembaruan {
+
+struct PermintaanHttp {
+  std::string url;
+  std::string accept;
+  std::string user_agent;
+  /// Covers the whole request; zero means none.
+  std::chrono::milliseconds batas_waktu{0};
+  /// Plain http allowed besides https (also for redirects).
+  bool izinkan_http = false;
+};
+
+struct JawabanHttp {
+  long status = 0;
+  std::string body;
+};
+
+/// Redirects are followed; server certificates and host names are checked
+/// against the system's store; the proxy environment variables apply. Any
+/// status is a response; only a transport failure fails.
+shell::Result<JawabanHttp> ambil(const PermintaanHttp& permintaan);
+
+/// The updater's User-Agent: its name and version.
+std::string user_agent_pembaru();
+
+}  // namespace pembaruan

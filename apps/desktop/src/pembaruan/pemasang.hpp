@@ -1,0 +1,31 @@
+// Installing a pending update: download, signature check, installer start.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "peluncur.hpp"
+#include "shell/result.hpp"
+#include "tertunda.hpp"
+
+namespace pembaruan {
+
+/// What installing needs of the shell.
+struct Pemasangan {
+  std::shared_ptr<PeluncurPemasang> peluncur;
+  /// The shell's orderly clean-up and exit; in the program it does not return.
+  std::function<void(int status)> keluar;
+  std::string folder_sementara;
+  std::optional<std::string> systemroot;
+};
+
+/// Downloads the package (no time-out), verifies it against the settings'
+/// public key, writes the installer to a new temporary file, starts it and
+/// exits with status 0. Comes back only with the failure's description
+/// (or with success when `keluar` returns, as in tests). Nothing is written
+/// or started unless the package verifies.
+shell::Status pasang(const Pembaruan& pembaruan, const Pemasangan& pemasangan);
+
+}  // namespace pembaruan

@@ -1,0 +1,83 @@
+#include "pemeriksa.hpp"
+
+#include "http.hpp"
+#include "manifest.hpp"
+#include "shell/curl_handles.hpp"
+#include "shell/http_transfer.hpp"
+#include "versi.hpp"
+
+namespace pembaruan {
+
+namespace {
+
+shell::Result<std::string> skema(const std::string& url) {
+  shell::curl_init_once();
+  shell::CurlUrl u(curl_url());
+  if (!u) return shell::fail("out of memory");
+  CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE);
+  char* s = nullptr;
+  if (rc == CURLUE_OK) rc = curl_url_get(u.get(), CURLUPART_SCHEME, &s, 0);
+  if (rc != CURLUE_OK)
+    return shell::fail("the update address is not valid: " + std::string(curl_url_strerror(rc)));
+  shell::CurlText keep(s);
+  return std::string(s);
+}
+
+std::string status_teks(long status) {
+  std::string teks = std::to_string(status);
+  if (auto alasan = shell::standard_reason(status); !alasan.empty()) teks += " " + std::string(alasan);
+  return teks;
+}
+
+}  // namespace
+
+bool http_diizinkan(const nlohmann::json& pengaturan) {
+  auto it = pengaturan.find("dangerousInsecureTransportProtocol");
+  return it != pengaturan.end() && it->is_boolean() && it->get<bool>();
+}
+
+shell::Result<Pemeriksa> buat_pemeriksa(const nlohmann::json& pengaturan, shell::SemVer versi_berjalan,
+                                        std::string endpoint, std::chrono::milliseconds batas_waktu,
+                                        std::vector<std::string> argumen) {
+  if (!pengaturan.is_object()) return shell::fail("the updater has no settings");
+  auto pubkey = pengaturan.find("pubkey");
+  if (pubkey == pengaturan.end() || !pubkey->is_string() || pubkey->get_ref<const std::string&>().empty())
+    return shell::fail("the updater's settings have no public key");
+  auto s = skema(endpoint);
+  if (!s) return shell::fail(s.error());
+  if (s.value() != "https" && !(s.value() == "http" && http_diizinkan(pengaturan))) {
+    if (s.value() == "http")
+      return shell::fail("the update address must use https unless plain http is allowed: " + endpoint);
+    return shell::fail("the update address must use http or https: " + endpoint);
+  }
+  return Pemeriksa{pengaturan, std::move(versi_berjalan), std::move(endpoint), batas_waktu,
+                   std::move(argumen)};
+}
+
+shell::Result<std::optional<Pembaruan>> periksa(const Pemeriksa& p) {
+  PermintaanHttp minta;
+  minta.url = p.endpoint;
+  minta.accept = "application/json";
+  minta.user_agent = user_agent_pembaru();
+  minta.batas_waktu = p.batas_waktu;
+  minta.izinkan_http = http_diizinkan(p.pengaturan);
+  auto jawab = ambil(minta);
+  if (!jawab) return shell::fail(jawab.error());
+  if (jawab->status == 204) return std::optional<Pembaruan>();
+  if (jawab->status < 200 || jawab->status > 299)
+    return shell::fail("the update site answered with status " + status_teks(jawab->status));
+
+  auto manifest = baca_manifest(jawab->body);
+  if (!manifest) return shell::fail(manifest.error());
+  if (banding_versi(manifest->versi, p.versi_berjalan) <= 0) return std::optional<Pembaruan>();
+  Pembaruan u;
+  u.versi = tulis_versi(manifest->versi);
+  u.catatan = std::move(manifest->catatan);
+  u.url = std::move(manifest->url);
+  u.signature = std::move(manifest->signature);
+  u.pengaturan = p.pengaturan;
+  u.argumen = p.argumen;
+  return std::optional<Pembaruan>(std::move(u));
+}
+
+}  // namespace pembaruan
