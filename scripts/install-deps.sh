@@ -17,6 +17,8 @@ PACKAGES=(
   libzip-dev
   # printing
   libcups2-dev cups-daemon cups-client cups-filters-core-drivers
+  # update signatures: the reference signer, for interoperability tests
+  minisign
   # front end (Node.js itself is added below only when missing)
   chromium
   # window tests

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "shell/base64.hpp"
 #include "testing/tanda_tangan.hpp"
 
@@ -95,6 +100,45 @@ TEST(Minisign, ReadsTheBuiltInKeyFileForm) {
   auto hasil = verifikasi_minisign(kPaket, pk, Penanda().tanda_tangani(kPaket));
   ASSERT_FALSE(hasil);
   EXPECT_EQ(hasil.error(), kKunciBerbeda);
+}
+
+}  // namespace
+}  // namespace pembaruan
+
+namespace pembaruan {
+namespace {
+
+/// Runs a command line; true when it exits 0.
+bool jalankan(const std::string& perintah) {
+  return std::system((perintah + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string baca(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Signatures made by the minisign program itself, in both of its modes.
+TEST(Minisign, VerifiesWhatTheMinisignProgramSigns) {
+  ASSERT_TRUE(jalankan("command -v minisign")) << "minisign is installed by scripts/install-deps.sh";
+  char pola[] = "/tmp/lintara-minisign-XXXXXX";
+  ASSERT_NE(mkdtemp(pola), nullptr);
+  const std::filesystem::path dir = pola;
+  const std::string d = dir.string();
+  ASSERT_TRUE(jalankan("minisign -G -W -p " + d + "/kunci.pub -s " + d + "/kunci.key"));
+  { std::ofstream(dir / "paket.exe", std::ios::binary) << kPaket; }
+  const std::string kunci = shell::base64_encode(baca(dir / "kunci.pub"));
+  for (const char* mode : {"", "-l"}) {
+    SCOPED_TRACE(*mode ? "legacy" : "prehashed");
+    ASSERT_TRUE(jalankan(std::string("minisign -S ") + mode + " -s " + d + "/kunci.key -m " + d +
+                         "/paket.exe -t 'lintara 0.7.8'"));
+    const std::string tanda = shell::base64_encode(baca(dir / "paket.exe.minisig"));
+    EXPECT_TRUE(verifikasi_minisign(kPaket, kunci, tanda).ok());
+    shell::Status ubah = verifikasi_minisign(kPaket + "x", kunci, tanda);
+    ASSERT_FALSE(ubah.ok());
+    EXPECT_EQ(ubah.error(), kTandaTanganGagal);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
