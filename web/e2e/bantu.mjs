@@ -103,3 +103,15 @@ export async function bukaPeramban() {
     },
   };
 }
+
+/**
+ * Serves the test pages (`/uji/`) with the source modules (`/src/`) and the
+ * pre-module scripts (`/js/`) they load.
+ */
+export function sajikanSumber() {
+  return sajikan({
+    '/src/': join(WEB, 'src'),
+    '/uji/': join(WEB, 'e2e/halaman'),
+    '/js/': join(WEB, 'public/js'),
+  });
+}

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { WEB, bukaPeramban, sajikan } from './bantu.mjs';
+import { WEB, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
 
 /** @type {Awaited<ReturnType<typeof sajikan>>} */
 let server;
@@ -18,11 +18,7 @@ let peramban;
 
 before(async () => {
   execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: WEB, stdio: 'inherit', timeout: 180000 });
-  server = await sajikan({
-    '/src/': join(WEB, 'src'),
-    '/uji/': join(WEB, 'e2e/halaman'),
-    '/js/': join(WEB, 'public/js'),
-  });
+  server = await sajikanSumber();
   serverDist = await sajikan({ '/': join(WEB, 'dist') });
   peramban = await bukaPeramban();
 }, { timeout: 240000 });

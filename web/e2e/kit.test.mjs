@@ -6,7 +6,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, it } from 'node:test';
-import { HASIL, WEB, bukaPeramban, sajikan } from './bantu.mjs';
+import { HASIL, WEB, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
 
 const ANGKA = join(WEB, 'src/pil/angka.js');
 
@@ -16,11 +16,7 @@ let server;
 let peramban;
 
 before(async () => {
-  server = await sajikan({
-    '/src/': join(WEB, 'src'),
-    '/uji/': join(WEB, 'e2e/halaman'),
-    '/js/': join(WEB, 'public/js'),
-  });
+  server = await sajikanSumber();
   peramban = await bukaPeramban();
 }, { timeout: 60000 });
 

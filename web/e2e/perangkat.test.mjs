@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { HASIL, WEB, bukaPeramban, sajikan } from './bantu.mjs';
+import { HASIL, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
 
 /** @type {Awaited<ReturnType<typeof sajikan>>} */
 let server;
@@ -14,11 +14,7 @@ let server;
 let peramban;
 
 before(async () => {
-  server = await sajikan({
-    '/src/': join(WEB, 'src'),
-    '/uji/': join(WEB, 'e2e/halaman'),
-    '/js/': join(WEB, 'public/js'),
-  });
+  server = await sajikanSumber();
   peramban = await bukaPeramban();
   mkdirSync(HASIL, { recursive: true });
 }, { timeout: 60000 });
