@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The window tests talk to a store-server double at the default built-in address.
+unset LINTARA_STORE_SERVER
 bash scripts/build.sh
 
 status=0
