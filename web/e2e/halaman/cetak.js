@@ -2,7 +2,7 @@
 // functions and a worked-example sale on window for the browser tests.
 import { aturKertasToko, cetakRekapShift, cetakStruk, lebarKertas, pratinjauStruk, teksStruk, unduhStruk } from '/src/pil/cetak.js';
 import { pasangTata } from '/src/pil/tata.js';
-import { jualContoh, konteksContoh } from './contoh.js';
+import { jualContoh, konteksContoh } from '/src/testing/contoh.js';
 
 pasangTata();
 

@@ -397,6 +397,25 @@ export function barisUjiLayar(L, jam) {
   return barisCetakUji(L.salinan.kertas, L.salinan.printer, L.info?.terminal || L.teks.menu, jam);
 }
 
+
+/**
+ * A switch button (class `toggle`, `on` while set).
+ * @param {string} id
+ * @param {string} label its accessible label
+ * @param {boolean} nyala
+ * @param {() => void} balik flips the setting
+ */
+function tombolSaklar(id, label, nyala, balik) {
+  return buatEl('button', {
+    type: 'button',
+    id,
+    class: nyala ? 'toggle on' : 'toggle',
+    role: 'switch',
+    'aria-checked': nyala ? 'true' : 'false',
+    'aria-label': label,
+    onclick: balik,
+  });
+}
 /**
  * The receipt printer (wizard step 2, printer editor).
  * @param {Layar} L
@@ -457,15 +476,7 @@ export function bagianPrinter(L, jam) {
       'div',
       null,
       buatEl('span', { class: 'lbl' }, 'Pisau pemotong'),
-      buatEl('button', {
-        type: 'button',
-        id: 'hw-pisau',
-        class: s.pisau ? 'toggle on' : 'toggle',
-        role: 'switch',
-        'aria-checked': s.pisau ? 'true' : 'false',
-        'aria-label': 'Printer punya pisau pemotong',
-        onclick: L.aksi.balikPisau,
-      }),
+      tombolSaklar('hw-pisau', 'Printer punya pisau pemotong', s.pisau, L.aksi.balikPisau),
     ),
   );
 
@@ -576,15 +587,7 @@ export function bagianLaci(L) {
       'div',
       { class: 'hw-setel' },
       buatEl('div', null, buatEl('b', null, 'Buka laci setiap struk tercetak'), buatEl('div', { class: 'muted small' }, 'Untuk pembayaran tunai dan kembalian.')),
-      buatEl('button', {
-        type: 'button',
-        id: 'hw-laci-otomatis',
-        class: s.laci ? 'toggle on' : 'toggle',
-        role: 'switch',
-        'aria-checked': s.laci ? 'true' : 'false',
-        'aria-label': 'Buka laci otomatis',
-        onclick: L.aksi.balikLaci,
-      }),
+      tombolSaklar('hw-laci-otomatis', 'Buka laci otomatis', s.laci, L.aksi.balikLaci),
     ),
     buatEl(
       'div',

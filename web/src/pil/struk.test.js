@@ -11,38 +11,16 @@ import {
   umpanCetak,
   umpanToko,
 } from './struk.js';
+import { jualContoh, konteksContoh } from '../testing/contoh.js';
 
 const sp = (k) => ' '.repeat(k);
 /** A printed line: leading spaces, text, then optionally spaces and a right-hand text. */
 const b = (awal, teks, antara = 0, kanan = '') => sp(awal) + teks + sp(antara) + kanan;
 const garis = (n) => '-'.repeat(n);
 
-const konteks = (ubah = {}) => ({
-  tenant: { name: 'PT Contoh', time_zone: 'Asia/Makassar', receipt_header: null, receipt_footer: null },
-  branch: { name: 'Toko Contoh', address: 'Jl. Pasar Baru 12', phone: '0411 555 010', receipt_footer: null },
-  terminal: { code: 'K1' },
-  cashier: 'kasir1',
-  customer: { kind: 'langganan', name: 'UD Makmur', term_days: 14 },
-  ...ubah,
-});
+const konteks = (ubah = {}) => ({ ...structuredClone(konteksContoh), ...ubah });
 
-const jual = (ubah = {}) => ({
-  kind: 'sale',
-  receipt_no: 'K1-000042',
-  created_at: '2024-03-05T06:30:00Z',
-  lines: [
-    { product_name: 'Gula Pasir 1 kg', qty: 2, uom_code: 'PCS', unit_price: 15000, line_total: 30000 },
-    { product_name: 'Minyak Goreng 2 L', qty: 1, uom_code: 'BTL', unit_price: 34500, line_total: 34500 },
-  ],
-  subtotal: 64500,
-  discount: 500,
-  total: 64000,
-  payments: [
-    { method: 'tunai', amount: 50000, is_change: false },
-    { method: 'tempo', amount: 14000, is_change: false },
-  ],
-  ...ubah,
-});
+const jual = (ubah = {}) => ({ ...structuredClone(jualContoh), ...ubah });
 
 const satuBaris = (product_name) => [{ product_name, qty: 1, uom_code: 'PCS', unit_price: 1000, line_total: 1000 }];
 

@@ -8,7 +8,7 @@ import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { startDisplay, openProgram, startCups, waitFor } from './harness.mjs';
 import { barisStruk, escPosBytes } from '../../../../web/src/pil/struk.js';
-import { konteksContoh, jualContoh as sale } from '../../../../web/e2e/halaman/contoh.js';
+import { konteksContoh, jualContoh as sale } from '../../../../web/src/testing/contoh.js';
 // The built-in store-server address of a default build.
 const STORE_PORT = 8080;
 

@@ -1,5 +1,5 @@
 // The worked-example sale K1-000042 and its receipt context, shared by the
-// test pages and the window tests.
+// module tests, the test pages and the window tests.
 export const konteksContoh = {
   tenant: { name: 'PT Contoh', time_zone: 'Asia/Makassar', receipt_header: null, receipt_footer: null },
   branch: { name: 'Toko Contoh', address: 'Jl. Pasar Baru 12', phone: '0411 555 010', receipt_footer: null },
