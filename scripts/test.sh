@@ -21,6 +21,7 @@ step() {
   fi
 }
 
+step "shell: formatting" bash -c 'find apps/desktop/src apps/desktop/tools \( -name "*.cpp" -o -name "*.hpp" \) -print0 | xargs -0 clang-format --dry-run --Werror'
 step "front end: type check" bash -c 'cd web && npm run --silent check'
 step "front end: module tests" bash -c 'cd web && npx vitest run'
 step "front end: browser tests" bash -c 'cd web && node --test --test-concurrency=1 e2e/'
