@@ -33,17 +33,23 @@ void mulai_cetak_raw(shell::Invoke& call, const BadanPerintah& badan, shell::Run
 }
 
 void mulai_cek_pembaruan(shell::Invoke& call, const BadanPerintah& badan, shell::Runtime& runtime) {
-  runtime.spawn([args = std::move(call.args), responder = call.responder, body = badan.cek_pembaruan] {
+  runtime.spawn([args = std::move(call.args), responder = call.responder, body = badan.cek_pembaruan,
+                 &runtime]() mutable {
     auto server = baca_teks(args, "server", "cek_pembaruan");
     if (!server) return responder->reject(server.error());
-    jawab(responder, body(server.value()));
+    // The request blocks until the site answers: never on a worker.
+    runtime.spawn_blocking([responder = std::move(responder), body = std::move(body),
+                            server = std::move(server).value()] { jawab(responder, body(server)); });
   });
 }
 
 void mulai_pasang_pembaruan(shell::Invoke& call, const BadanPerintah& badan, shell::Runtime& runtime) {
-  runtime.spawn([responder = call.responder, body = badan.pasang_pembaruan] {
-    shell::Status status = body();
-    if (!status) responder->reject(status.error());
+  runtime.spawn([responder = call.responder, body = badan.pasang_pembaruan, &runtime]() mutable {
+    // The download blocks for as long as the package takes: never on a worker.
+    runtime.spawn_blocking([responder = std::move(responder), body = std::move(body)] {
+      shell::Status status = body();
+      if (!status) responder->reject(status.error());
+    });
   });
 }
 

@@ -5,6 +5,11 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
+
+#include "pembaruan/badan.hpp"
+#include "pembaruan/versi.hpp"
+#include "shell/testing/loopback_http.hpp"
 
 namespace kasir {
 namespace {
@@ -280,6 +285,56 @@ TEST(Penangan, TwoPrintsInFlightEachGetTheirOwnAnswer) {
   EXPECT_TRUE(jb.ok);
   EXPECT_EQ(jb.nilai, nullptr);
 }
+
+// Update checks hold their thread until the site answers; a site that never
+// answers must not hold up any other call, however few cores there are.
+class DiBawahBeban : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(DiBawahBeban, CallsAnswerAtOnceWhileChecksWaitOnASilentSite) {
+  constexpr int kPemeriksaan = 64;
+  shell::Runtime runtime(GetParam());
+  pembaruan::Tertunda tertunda;
+  pembaruan::Sekitar sekitar;
+  std::optional<testing_http::LoopbackHttp> situs;
+  situs.emplace([](const testing_http::SeenRequest&) {
+    testing_http::Reply r;
+    r.never = true;
+    return r;
+  });
+  sekitar.pengaturan = {{"dangerousInsecureTransportProtocol", true}, {"pubkey", "kunci"}};
+  sekitar.versi_berjalan = pembaruan::urai_versi("0.7.7").value();
+  BadanPerintah badan = BadanUji().badan();
+  badan.cek_pembaruan = [&](const std::string& server) {
+    return pembaruan::cek_pembaruan(server, tertunda, sekitar);
+  };
+  badan.pasang_pembaruan = [&] { return pembaruan::pasang_pembaruan(tertunda, sekitar); };
+
+  std::vector<Panggilan> pemeriksaan;
+  for (int i = 0; i < kPemeriksaan; ++i) {
+    pemeriksaan.push_back(buat("cek_pembaruan", {{"server", situs->url("/")}}));
+    ASSERT_TRUE(tangani(pemeriksaan.back().call, badan, runtime));
+  }
+  ASSERT_TRUE(situs->wait_requests(kPemeriksaan, std::chrono::seconds(5)))
+      << "only " << situs->requests().size() << " checks reached the site";
+
+  Panggilan pasang = buat("pasang_pembaruan", json::object());
+  Panggilan cetak = buat("cetak_raw", json::object());
+  ASSERT_TRUE(tangani(pasang.call, badan, runtime));
+  ASSERT_TRUE(tangani(cetak.call, badan, runtime));
+  ASSERT_EQ(pasang.jawaban.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+  ASSERT_EQ(cetak.jawaban.wait_for(std::chrono::milliseconds(100)), std::future_status::ready);
+  EXPECT_EQ(pasang.jawaban.get().nilai, "Belum ada pembaruan. Periksa lagi.");
+  EXPECT_EQ(cetak.jawaban.get().nilai,
+            "invalid args `printer` for command `cetak_raw`: command cetak_raw missing required key printer");
+  for (auto& p : pemeriksaan)
+    EXPECT_EQ(p.jawaban.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  // The site goes away: every check now fails and answers.
+  situs.reset();
+  for (auto& p : pemeriksaan) EXPECT_FALSE(tunggu(p.jawaban).ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inti, DiBawahBeban, ::testing::Values(std::size_t{2}, std::size_t{8}),
+                         [](const auto& info) { return std::to_string(info.param) + "_inti"; });
 
 }  // namespace
 }  // namespace kasir

@@ -53,9 +53,18 @@ void ThreadPool::work() {
   }
 }
 
-Runtime::Runtime()
-    : workers_("async-worker", std::max(2u, std::thread::hardware_concurrency())),
-      blocking_("async-blocking", 512) {}
+namespace {
+
+// High enough never to be reached by the program's own calls; a bound only
+// against a runaway page.
+constexpr std::size_t kMaxBlockingThreads = 512;
+
+}  // namespace
+
+Runtime::Runtime() : Runtime(std::max(2u, std::thread::hardware_concurrency())) {}
+
+Runtime::Runtime(std::size_t workers)
+    : workers_("async-worker", workers), blocking_("async-blocking", kMaxBlockingThreads) {}
 
 void Runtime::spawn(std::function<void()> task) { workers_.post(std::move(task)); }
 

@@ -1,6 +1,9 @@
 // The asynchronous task runtime: a fixed set of worker threads for tasks,
-// and a separate, growing pool for blocking work (spooler calls, downloads).
-// Tasks are fire-and-forget: nobody awaits or cancels them.
+// and a separate pool for blocking work (spooler calls, network requests)
+// that grows by one thread whenever work arrives and no thread is idle, so
+// no job ever waits for another job's blocking call. Tasks must not block:
+// what blocks goes to `spawn_blocking`. Tasks are fire-and-forget: nobody
+// awaits or cancels them.
 #pragma once
 
 #include <condition_variable>
@@ -39,7 +42,10 @@ class ThreadPool {
 
 class Runtime {
  public:
+  /// One worker per core, at least two.
   Runtime();
+  /// `workers` worker threads (at least one).
+  explicit Runtime(std::size_t workers);
 
   /// Starts a task on a worker thread.
   void spawn(std::function<void()> task);
