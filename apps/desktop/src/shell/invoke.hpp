@@ -1,6 +1,7 @@
 // One page call through the command bridge and the handle that answers it.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,28 @@ class Responder {
   virtual void reject(std::string message) = 0;
 };
 using ResponderPtr = std::shared_ptr<Responder>;
+
+/// The JSON text of an answer. Never throws: bytes that are not well-formed
+/// UTF-8 become U+FFFD.
+std::string answer_text(const nlohmann::ordered_json& value);
+
+/// `message` as well-formed UTF-8 (ill-formed bytes become U+FFFD).
+std::string answer_message(const std::string& message);
+
+/// A responder that answers with text: the JSON text of a value, or the
+/// message of a failure, both well-formed UTF-8, delivered exactly once.
+class TextResponder : public Responder {
+ public:
+  void resolve(nlohmann::ordered_json value) override;
+  void reject(std::string message) override;
+
+ protected:
+  /// Called at most once, with the answer's text.
+  virtual void deliver(bool ok, std::string text) = 0;
+
+ private:
+  std::atomic<bool> answered_{false};
+};
 
 /// A responder that hands the answer to a function (tests, internal calls).
 class FunctionResponder final : public Responder {

@@ -25,7 +25,7 @@ std::vector<std::string>& arguments_store() {
 }
 
 /// Answers one script message; the answer is delivered on the UI thread.
-class ReplyResponder final : public Responder {
+class ReplyResponder final : public TextResponder {
  public:
   ReplyResponder(WebKitScriptMessageReply* reply, JSCContext* js)
       : reply_(webkit_script_message_reply_ref(reply)), js_(JSC_CONTEXT(g_object_ref(js))) {}
@@ -37,9 +37,6 @@ class ReplyResponder final : public Responder {
     g_main_context_invoke(nullptr, &ReplyResponder::release, parts);
   }
 
-  void resolve(nlohmann::ordered_json value) override { finish(true, value.dump()); }
-  void reject(std::string message) override { finish(false, std::move(message)); }
-
  private:
   struct Parts {
     WebKitScriptMessageReply* reply;
@@ -48,8 +45,7 @@ class ReplyResponder final : public Responder {
     std::string text;
   };
 
-  void finish(bool ok, std::string text) {
-    if (answered_.exchange(true)) return;
+  void deliver(bool ok, std::string text) override {
     auto* parts = new Parts{reply_, js_, ok, std::move(text)};
     reply_ = nullptr;
     js_ = nullptr;
@@ -78,7 +74,6 @@ class ReplyResponder final : public Responder {
 
   WebKitScriptMessageReply* reply_;
   JSCContext* js_;
-  std::atomic<bool> answered_{false};
 };
 
 class GtkShellWindow final : public Window {
