@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -69,6 +70,12 @@ bool Opener::handle(const std::string& command, Invoke& call, const std::vector<
     return refuse("invalid args `with` for command `open_url`: with must be a text");
 
   const std::string& address = url->get_ref<const std::string&>();
+  // A control character would be cut off (NUL) or carried into the
+  // handler's argument (line ends): what opens must be what was checked.
+  const bool control = std::any_of(address.begin(), address.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f;
+  });
+  if (control) return refuse("Not allowed to open url " + address);
   auto scope = table_.plugin_scopes.find("opener");
   if (scope == table_.plugin_scopes.end() || !scope_admits(scope->second, address))
     return refuse("Not allowed to open url " + address);

@@ -79,6 +79,25 @@ TEST(OpenerTest, OpensOnlyWhatTheScopeAdmits) {
   }
 }
 
+TEST(OpenerTest, RefusesAddressesWithControlCharacters) {
+  const PermissionTable table = opener_table();
+  auto launcher = std::make_shared<RecordingLauncher>();
+  Opener opener(table, launcher);
+  std::vector<char> controls{'\x7f'};
+  for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+  for (char c : controls) {
+    for (const std::string& address :
+         {"https://example.com/a" + std::string(1, c) + "b", "https://example.com/" + std::string(1, c),
+          "mailto:pemilik@toko.example" + std::string(1, c) + "x"}) {
+      SCOPED_TRACE(static_cast<int>(c));
+      auto answer = testing_calls::call(opener, "open_url", {{"url", address}});
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.value, json("Not allowed to open url " + address));
+    }
+  }
+  EXPECT_TRUE(launcher->opened.empty());
+}
+
 TEST(OpenerTest, LauncherFailureIsTheAnswer) {
   const PermissionTable table = opener_table();
   auto launcher = std::make_shared<RecordingLauncher>();
