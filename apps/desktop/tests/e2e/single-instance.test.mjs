@@ -16,8 +16,8 @@ let running;
 const others = [];
 
 /** Starts the program; `ended` settles with its status and standard error. */
-function start(args = []) {
-  const child = spawn(PROGRAM, args, { env, stdio: ['ignore', 'ignore', 'pipe'] });
+function start(args = [], environment = env) {
+  const child = spawn(PROGRAM, args, { env: environment, stdio: ['ignore', 'ignore', 'pipe'] });
   let stderr = '';
   child.stderr.on('data', (d) => (stderr += d));
   const ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal, stderr })));
@@ -48,8 +48,8 @@ async function startRunning() {
  * A second start: it must end by itself within 15 s, and while it runs the
  * display never shows more than one window "Kasir".
  */
-async function secondStart(args = []) {
-  const second = start(args);
+async function secondStart(args = [], environment = env) {
+  const second = start(args, environment);
   let most = 0;
   let done = false;
   const timer = setTimeout(() => second.child.kill('SIGKILL'), 15000);
@@ -111,6 +111,17 @@ test('a second start while the window is minimized restores it with the focus', 
   const second = await secondStart();
   assert.equal(second.code, 0);
   assert.equal(second.most, 1);
+  await waitFor(async () => !(await hidden(id)), 5000, 'the window restored');
+  await waitFor(async () => (await activeWindow()) === id, 5000, 'the focus on the window');
+});
+
+test('a second start without a display still hands over and restores the window', async () => {
+  const id = await theWindow();
+  await x(display, 'xdotool', ['windowminimize', id]);
+  await waitFor(() => hidden(id), 5000, 'the window minimized');
+  const { DISPLAY: _unused, ...noDisplay } = env;
+  const second = await secondStart([], noDisplay);
+  assert.deepEqual(second, { code: 0, signal: null, stderr: '', most: 1 });
   await waitFor(async () => !(await hidden(id)), 5000, 'the window restored');
   await waitFor(async () => (await activeWindow()) === id, 5000, 'the focus on the window');
 });

@@ -329,7 +329,6 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
 
 Result<std::unique_ptr<App>> Builder::build(Context context) {
   if (context.assets == nullptr) return fail("no carried front-end files");
-  if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
   std::unique_ptr<App> app(new App());
   auto& impl = *app->impl_;
   impl.app = app.get();
@@ -351,6 +350,9 @@ Result<std::unique_ptr<App>> Builder::build(Context context) {
     impl.plugins.push_back(std::move(plugin));
   }
   for (auto& plugin : impl.plugins) impl.plugin_map.emplace(plugin->name(), plugin.get());
+  // Only the running instance needs a display: a second start has handed
+  // over and ended in the single-instance guard above, display or not.
+  if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
   Status web = impl.create_web_context();
   if (!web) return fail(web.error());
   return app;
