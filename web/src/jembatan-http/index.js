@@ -163,51 +163,46 @@ function kepalaJawaban(pasangan) {
   return kepala;
 }
 
-// Releases the shell's side of a body that the page dropped unread.
-const badanTerlupa =
-  typeof FinalizationRegistry === 'function'
-    ? new FinalizationRegistry((/** @type {{rid: number, selesai: boolean}} */ keadaan) => {
-        if (!keadaan.selesai) batalkan('plugin:http|fetch_cancel_body', keadaan.rid);
-      })
-    : null;
-
 /**
- * The body as a stream that reads the shell's pieces on demand.
+ * The body as a stream that reads the shell's pieces on demand. The shell
+ * lets go of a body only when it is cancelled here or when the page has
+ * not read it for a long time; nothing here watches garbage collection,
+ * which in WebKit collects this stream while the Response still reads it.
  * @param {number} rid
  * @param {AbortSignal | null | undefined} signal
  * @returns {ReadableStream<Uint8Array>}
  */
 function aliranBadan(rid, signal) {
-  const keadaan = { rid, selesai: false };
+  let selesai = false;
   /** @type {ReadableStreamDefaultController<Uint8Array>} */
   let kendali;
   const tutup = () => {
-    keadaan.selesai = true;
+    selesai = true;
     signal?.removeEventListener('abort', saatBatal);
   };
   const saatBatal = () => {
-    if (keadaan.selesai) return;
+    if (selesai) return;
     tutup();
     batalkan('plugin:http|fetch_cancel_body', rid);
     kendali.error(galatBatal());
   };
   signal?.addEventListener('abort', saatBatal, { once: true });
-  const aliran = new ReadableStream(
+  return new ReadableStream(
     {
       start(c) {
         kendali = c;
       },
       async pull(c) {
-        if (keadaan.selesai) return;
+        if (selesai) return;
         let potong;
         try {
           potong = /** @type {PotonganBadan} */ (await panggil('plugin:http|fetch_read_body', { rid }));
         } catch (galat) {
-          if (keadaan.selesai) return;
+          if (selesai) return;
           tutup();
           throw galat;
         }
-        if (keadaan.selesai) return;
+        if (selesai) return;
         const bytes = dariBase64(potong.data);
         if (bytes.length > 0) c.enqueue(bytes);
         if (potong.done) {
@@ -216,15 +211,13 @@ function aliranBadan(rid, signal) {
         }
       },
       cancel() {
-        if (keadaan.selesai) return;
+        if (selesai) return;
         tutup();
         batalkan('plugin:http|fetch_cancel_body', rid);
       },
     },
     { highWaterMark: 0 },
   );
-  badanTerlupa?.register(aliran, keadaan);
-  return aliran;
 }
 
 /**

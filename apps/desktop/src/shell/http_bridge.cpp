@@ -140,6 +140,13 @@ class HttpRequest final : public TransferSink {
     finish(a);
   }
 
+  /// True when the page has had the head for `stall` or longer and has
+  /// neither read nor waited since: it dropped the response.
+  bool abandoned(Clock::time_point now) {
+    std::lock_guard lock(m_);
+    return !send_waiter_ && read_waiters_.empty() && now - last_read_ >= limits_.stall;
+  }
+
   /// Aborts the transfer and rejects every waiting call.
   void cancel() {
     Answers a;
@@ -207,15 +214,31 @@ class HttpRequest final : public TransferSink {
 /// The requests of one bridge by id.
 class HttpRequests : public std::enable_shared_from_this<HttpRequests> {
  public:
+  /// A new request id. Requests that their page dropped are let go here,
+  /// so the table holds no more than the page still uses.
   std::shared_ptr<HttpRequest> create(HttpBodyLimits limits) {
     std::weak_ptr<HttpRequests> self = weak_from_this();
-    std::lock_guard lock(m_);
-    do ++next_;
-    while (next_ == 0 || by_id_.count(next_));
-    auto r = std::make_shared<HttpRequest>(next_, limits, [self](std::uint32_t rid) {
-      if (auto table = self.lock()) table->take(rid);
-    });
-    by_id_.emplace(next_, r);
+    std::vector<std::shared_ptr<HttpRequest>> dropped;
+    std::shared_ptr<HttpRequest> r;
+    {
+      std::lock_guard lock(m_);
+      const auto now = Clock::now();
+      for (auto it = by_id_.begin(); it != by_id_.end();) {
+        if (it->second->abandoned(now)) {
+          dropped.push_back(std::move(it->second));
+          it = by_id_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      do ++next_;
+      while (next_ == 0 || by_id_.count(next_));
+      r = std::make_shared<HttpRequest>(next_, limits, [self](std::uint32_t rid) {
+        if (auto table = self.lock()) table->take(rid);
+      });
+      by_id_.emplace(next_, r);
+    }
+    for (auto& d : dropped) d->cancel();
     return r;
   }
   std::shared_ptr<HttpRequest> find(std::uint32_t rid) {

@@ -44,7 +44,9 @@ class HttpRequests;
 
 /// How much of a body may wait unread: a transfer pauses once `max_unread`
 /// bytes wait, and fails with "the response body was not read" when the
-/// page has not read for `stall` (a page that dropped a response).
+/// page has not read for `stall`. A request whose page has neither read nor
+/// waited for `stall` counts as dropped and is let go when the next request
+/// starts; the page never has to say that it dropped a response.
 struct HttpBodyLimits {
   std::size_t max_unread = 1024 * 1024;
   std::chrono::milliseconds stall = std::chrono::seconds(60);

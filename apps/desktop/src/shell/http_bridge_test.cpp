@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "base64.hpp"
 #include "testing/answers.hpp"
@@ -408,6 +409,38 @@ TEST_F(HttpBridgeTest, UnreadBodyPausesTheTransferAndThenEndsIt) {
   EXPECT_EQ(error, "the response body was not read");
   EXPECT_LT(got, 4u * 1024 * 1024);
   EXPECT_GE(got, 64u * 1024);
+}
+
+// A response the page dropped is let go once it has been left alone for the
+// stall time; one the page is reading, however slowly, is kept.
+TEST_F(HttpBridgeTest, DroppedResponsesAreLetGoAndOnesBeingReadAreKept) {
+  const std::string big(1024 * 1024, 'r');
+  LoopbackHttp server([&](const SeenRequest& r) {
+    Reply reply;
+    reply.body = r.target == "/besar" ? big : "kecil";
+    return reply;
+  });
+  bridge_ = make_bridge({.max_unread = 64 * 1024, .stall = std::chrono::milliseconds(300)});
+  Answer dropped = call("fetch", config(server.url("/kecil")));
+  ASSERT_TRUE(call("fetch_send", {{"rid", dropped.value}}).ok);
+  Answer reading = call("fetch", config(server.url("/besar")));
+  ASSERT_TRUE(call("fetch_send", {{"rid", reading.value}}).ok);
+
+  std::string got;
+  bool done = false;
+  for (int i = 0; i < 200 && !done; ++i) {
+    // Each new request looks for dropped ones; the page reads in between.
+    std::this_thread::sleep_for(100ms);
+    ASSERT_EQ(fetch_all(config(server.url("/kecil"))).body, "kecil");
+    Answer piece = call("fetch_read_body", {{"rid", reading.value}});
+    ASSERT_TRUE(piece.ok) << piece.value;
+    got += *base64_decode(piece.value.at("data").get<std::string>());
+    done = piece.value.at("done").get<bool>();
+  }
+  EXPECT_TRUE(done);
+  EXPECT_EQ(got, big);
+  EXPECT_EQ(call("fetch_read_body", {{"rid", dropped.value}}).value,
+            "unknown request id " + std::to_string(dropped.value.get<int>()));
 }
 
 TEST_F(HttpBridgeTest, CookiesAreSentBackAndSurviveARestart) {
