@@ -1,12 +1,14 @@
 // The interface kit in Chromium: dialogs and toasts drawn in both themes,
-// Escape, backdrop and `tahan` as real key presses and clicks give them, and
-// the number texts of the page equal those of Node.
+// every text of the kit at 4.5:1 against what is painted behind it (also
+// under the pointer), Escape, backdrop and `tahan` as real key presses and
+// clicks give them, and the number texts of the page equal those of Node.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { after, before, describe, it } from 'node:test';
 import { HASIL, WEB, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
+import { bacaTeks, kontrasKurang, kontrasTeks, rasio } from './ukur.mjs';
 
 const ANGKA = join(WEB, 'src/pil/angka.js');
 
@@ -84,6 +86,85 @@ describe('dialog and toast drawing', () => {
 
         await page.evaluate(() => window.uji.tampilkanToast('Printer tidak menjawab.', 'err'));
         assert.deepEqual(await page.locator('.toast').allInnerTexts(), ['Printer tidak menjawab.']);
+        assert.deepEqual(galat, []);
+      } finally {
+        await page.close();
+      }
+    });
+  }
+});
+
+describe('the contrast measure', () => {
+  /** @param {string[]} latar innermost first @param {string[]} [filter] */
+  const teks = (warna, latar, filter = []) => ({
+    teks: 'x',
+    jalur: 'x',
+    warna,
+    opasitas: 1,
+    lapisan: latar.map((l, i) => ({ latar: l, gambar: false, filter: filter[i] ?? 'none' })),
+  });
+
+  it('gives the known ratios and stacks layers, opacity and brightness like the browser paints them', () => {
+    for (const [a, b, harap] of [
+      ['rgb(255, 255, 255)', 'rgb(109, 147, 255)', 2.89],
+      ['rgb(255, 255, 255)', 'rgb(61, 110, 245)', 4.42],
+      ['rgb(0, 0, 0)', 'rgb(255, 255, 255)', 21],
+      ['rgb(24, 33, 45)', 'color(srgb 1 1 1)', 16.23],
+    ]) {
+      assert.equal(rasio(a, b).toFixed(2), harap.toFixed(2), `${a} on ${b}`);
+    }
+    const sama = [
+      // a half-transparent layer over white paints grey 127.5
+      [teks('rgb(0, 0, 0)', ['rgba(0, 0, 0, 0.5)', 'rgb(255, 255, 255)']), teks('rgb(0, 0, 0)', ['rgb(127.5, 127.5, 127.5)'])],
+      // layers outside the first opaque one are hidden
+      [teks('rgb(0, 0, 0)', ['rgba(0, 0, 0, 0)', 'rgb(200, 200, 200)', 'rgb(0, 0, 0)']), teks('rgb(0, 0, 0)', ['rgb(200, 200, 200)'])],
+      // brightness on the button scales its fill and its text, not what lies outside
+      [teks('rgb(100, 100, 100)', ['rgb(60, 60, 60)', 'rgb(255, 255, 255)'], ['brightness(1.5)']), teks('rgb(150, 150, 150)', ['rgb(90, 90, 90)'])],
+      // no opaque layer: the canvas is white
+      [teks('rgb(0, 0, 0)', ['rgba(0, 0, 0, 0)']), teks('rgb(0, 0, 0)', ['rgb(255, 255, 255)'])],
+    ];
+    for (const [a, b] of sama) assert.equal(kontrasTeks(a)?.rasio.toFixed(3), kontrasTeks(b)?.rasio.toFixed(3), JSON.stringify(a.lapisan));
+    const faded = { ...teks('rgb(0, 0, 0)', ['rgb(255, 255, 255)']), opasitas: 0.5 };
+    assert.equal(kontrasTeks(faded)?.rasio.toFixed(3), kontrasTeks(teks('rgb(127.5, 127.5, 127.5)', ['rgb(255, 255, 255)']))?.rasio.toFixed(3));
+
+    const buta = [teks('rgb(0, 0, 0)', ['rgb(255, 255, 255)'], ['blur(2px)']), { ...teks('rgb(0, 0, 0)', ['rgba(0, 0, 0, 0)', 'rgb(255, 255, 255)']), lapisan: [{ latar: 'rgba(0, 0, 0, 0)', gambar: true, filter: 'none' }, { latar: 'rgb(255, 255, 255)', gambar: false, filter: 'none' }] }];
+    for (const t of buta) assert.equal(kontrasTeks(t), null);
+    assert.equal(kontrasKurang(buta).length, 2);
+  });
+});
+
+describe('text contrast', () => {
+  for (const tema of ['light', 'dark']) {
+    it(`every text of the kit reaches 4.5:1 in the ${tema} theme, also under the pointer`, { timeout: 60000 }, async () => {
+      const { page, galat } = await halaman(tema);
+      try {
+        await page.emulateMedia({ reducedMotion: 'reduce' });
+        /** @type {string[]} */
+        const kurang = kontrasKurang(await page.evaluate(bacaTeks, '#app')).map((s) => `page: ${s}`);
+
+        await page.evaluate(() => window.uji.contohKit());
+        await page.mouse.move(0, 0);
+        kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, 'dialog[open]')).map((s) => `kit: ${s}`));
+        mkdirSync(HASIL, { recursive: true });
+        await page.screenshot({ path: join(HASIL, `kit-contoh-${tema}.png`), fullPage: true, timeout: 10000 });
+        const tombol = page.locator('dialog[open] button');
+        for (let i = 0; i < (await tombol.count()); i++) {
+          const t = tombol.nth(i);
+          await t.hover();
+          await t.evaluate((e) => e.setAttribute('data-diukur', ''));
+          kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, '[data-diukur]')).map((s) => `hovered: ${s}`));
+          await t.evaluate((e) => e.removeAttribute('data-diukur'));
+        }
+
+        await page.evaluate(() => {
+          window.uji.dialogContoh();
+          window.uji.tampilkanToast('Setelan PC ini disimpan');
+        });
+        await page.mouse.move(0, 0);
+        kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, 'dialog[open]')).map((s) => `dialog: ${s}`));
+        await page.evaluate(() => window.uji.tampilkanToast('Printer tidak menjawab.', 'err'));
+        kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, 'dialog[open] .toast')).map((s) => `error toast: ${s}`));
+        assert.deepEqual(kurang, []);
         assert.deepEqual(galat, []);
       } finally {
         await page.close();

@@ -51,7 +51,80 @@ function dialogContoh(opsi = {}) {
   });
 }
 
+const LEVEL = ['ok', 'warn', 'danger', 'accent', ''];
+
+/**
+ * One of every piece of the kit that carries text, in each of its levels
+ * and states, on each background it is drawn on: the page (a page-sized
+ * dialog), cards and a tinted selected option.
+ */
+function contohKit() {
+  const el = buatEl;
+  const tombol = (kelas, teks, ikon = null) => el('button', { type: 'button', class: kelas }, ikon ? buatIkon(ikon, 16, 2) : null, teks);
+  const isiKartu = el(
+    'div',
+    { class: 'hw-bagian' },
+    el('div', { class: 'hw-sec' }, el('div', { class: 'hw-ic accent' }, buatIkon('printer', 20)), el('div', null, el('h3', null, 'Printer struk'), el('p', null, 'Daftar diambil dari printer yang terpasang di Windows.'))),
+    LEVEL.map((lv) => kotakHasil(lv, lv ? 'check' : null, `Kotak ${lv || 'netral'}`, 'Teks keterangan kotak hasil.')),
+    el('div', { class: 'hw-butir' }, LEVEL.map((lv) => el('span', { class: lv ? `pill ${lv}` : 'pill' }, lv || 'netral'))),
+    el(
+      'div',
+      { class: 'hw-list', role: 'radiogroup', 'aria-label': 'Printer struk' },
+      [true, false].map((on) =>
+        el(
+          'button',
+          { type: 'button', class: on ? 'dev-radio on' : 'dev-radio', role: 'radio', 'aria-checked': String(on) },
+          el('span', { class: 'dev-tanda' }),
+          el('div', { class: 'hw-ic sm accent' }, buatIkon('printer', 17)),
+          el('div', null, el('b', { class: 'nm' }, on ? 'POS-58 Kasir' : 'EPSON TM-T82'), el('span', { class: 'muted' }, 'bawaan Windows')),
+          el('span', { class: 'pill ok' }, 'Siap'),
+        ),
+      ),
+    ),
+    el(
+      'div',
+      { class: 'hw-opts' },
+      el('div', null, el('span', { class: 'lbl' }, 'Lebar kertas'), el('div', { class: 'seg' }, el('button', { type: 'button', 'aria-pressed': 'false' }, '58 mm'), el('button', { type: 'button', 'aria-pressed': 'true' }, '80 mm'))),
+      el('div', null, el('span', { class: 'lbl' }, 'Baris kosong'), el('div', { class: 'stepper' }, el('button', { type: 'button', 'aria-label': 'Kurangi' }, buatIkon('minus', 16)), el('output', null, '4'), el('button', { type: 'button', 'aria-label': 'Tambah' }, buatIkon('plus', 16)))),
+      el('div', null, el('span', { class: 'lbl' }, 'Pisau pemotong'), el('button', { type: 'button', class: 'toggle on', role: 'switch', 'aria-label': 'Pisau' })),
+    ),
+    el('div', { class: 'scanbox' }, buatIkon('barcode', 22), el('input', { class: 'scan-f', placeholder: 'Pindai barcode apa saja di sini', style: '--huruf: 31' })),
+    el('div', { class: 'scanbox ok' }, buatIkon('barcode', 22), el('input', { class: 'scan-f', value: '8991234567890' })),
+    el(
+      'button',
+      { type: 'button', class: 'rcpt-zoom' },
+      el('div', { class: 'rcpt-wrap' }, el('div', { class: 'paper', style: 'width: max-content' }, el('pre', null, 'UJI PRINTER STRUK\nKertas 58 mm, 32 kolom'))),
+      el('span', { class: 'rcpt-hint' }, buatIkon('search', 14), 'Perbesar'),
+    ),
+    el('div', { class: 'hw-rows' }, el('div', { class: 'hw-row' }, el('div', { class: 'hw-ic sm ok' }, buatIkon('server', 17)), el('div', null, el('b', null, 'Server toko'), el('div', { class: 'muted small' }, '12 ms')), el('span', { class: 'pill ok' }, 'Terhubung'))),
+    el('div', { class: 'hw-aksi' }, tombol('btn', 'Cetak uji', 'printer'), tombol('btn primary', 'Simpan', 'check'), tombol('btn danger', 'Hapus'), tombol('btn ghost', 'Nanti saja'), tombol('btn sm', 'Cari ulang', 'refresh'), tombol('btn sm ghost', 'Lewati'), tombol('btn upd', 'Perbarui'), tombol('upd', 'Versi 0.7.8', 'download')),
+    el('div', { class: 'hw-uji ok' }, 'Cetak uji terkirim.'),
+    el('div', { class: 'hw-uji danger' }, 'Cetak uji gagal: printer tidak siap.'),
+    el('h4', { class: 'upd-sub' }, 'Yang baru'),
+    el('ul', { class: 'upd-catatan' }, el('li', null, 'Struk lebih rapi.')),
+  );
+  const langkah = ['Koneksi', 'Printer', 'Pemindai & laci', 'Selesai'].flatMap((nama, i) => [
+    i > 0 ? el('span', { class: 'stepline' }) : null,
+    el('div', { class: ['step done', 'step on', 'step', 'step'][i] }, el('span', { class: 'num' }, i === 0 ? buatIkon('check', 14) : String(i + 1)), el('span', { class: 'lbl' }, nama)),
+  ]);
+  const isi = el(
+    'div',
+    { class: 'hw-page' },
+    el(
+      'div',
+      { class: 'hw-wrap' },
+      el('div', { class: 'hw-head' }, el('div', { class: 'mark' }, buatIkon('bag', 22)), el('div', null, el('h1', null, 'Siapkan PC ini'), el('p', { class: 'muted' }, 'Windows 0.7.7 · cukup sekali untuk PC baru'))),
+      el('div', { class: 'steps' }, langkah),
+      kotakHasil('danger', 'alert', 'Perlu dicek sebelum jualan', 'Printer belum dipilih'),
+      el('div', { class: 'card hw-card' }, isiKartu),
+      el('div', { class: 'hw-grid' }, el('div', { class: 'card hw-dcard bad' }, el('div', { class: 'hw-dkepala' }, el('div', { class: 'hw-ic danger' }, buatIkon('printer', 20)), el('b', null, 'Printer struk'), el('span', { class: 'pill danger' }, 'Tidak ditemukan')), el('div', { class: 'hw-lines' }, el('div', null, 'Printer Lama'), el('div', { class: 'muted small' }, 'kertas 80 mm · umpan 4 baris')))),
+      el('div', { class: 'hw-foot' }, tombol('btn sm ghost', 'Jalankan panduan dari awal', 'refresh'), el('span', { class: 'muted small' }, 'Setelan disimpan di PC ini, tidak ikut akun.')),
+    ),
+  );
+  return bukaDialogPenuh({ title: 'Contoh kit', isi });
+}
+
 Object.assign(window, {
-  uji: { bukaDialog, bukaDialogPenuh, tampilkanToast, buatEl, isiUlang, buatIkon, kotakHasil, aturTema, temaAktif, tataMobile, dialogContoh },
+  uji: { bukaDialog, bukaDialogPenuh, tampilkanToast, buatEl, isiUlang, buatIkon, kotakHasil, aturTema, temaAktif, tataMobile, dialogContoh, contohKit },
 });
 document.documentElement.dataset.ujiSiap = '1';

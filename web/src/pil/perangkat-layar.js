@@ -232,9 +232,15 @@ function buatLayar(mode, sendiri) {
   return L;
 }
 
-/** @returns {HTMLInputElement} the scanner test field */
+const PETUNJUK_PINDAI = 'Pindai barcode apa saja di sini';
+
+/**
+ * The scanner test field. Its hint's length (`--huruf`) lets the stylesheet
+ * size the hint to fit the field.
+ * @returns {HTMLInputElement}
+ */
 function kolomPindai() {
-  return /** @type {HTMLInputElement} */ (
+  const f = /** @type {HTMLInputElement} */ (
     buatEl('input', {
       id: 'hw-scan',
       class: 'scan-f',
@@ -242,10 +248,12 @@ function kolomPindai() {
       autocomplete: 'off',
       autocapitalize: 'off',
       spellcheck: 'false',
-      placeholder: 'Pindai barcode apa saja di sini',
+      placeholder: PETUNJUK_PINDAI,
       'aria-label': 'Uji pemindai barcode',
     })
   );
+  f.style.setProperty('--huruf', String(Array.from(PETUNJUK_PINDAI).length));
+  return f;
 }
 
 // ---- Runner and actions --------------------------------------------------------
