@@ -226,8 +226,13 @@ TEST_F(PerintahPembaruan, ChecksThatFailBeforeAnyRequestLeaveThePendingUpdate) {
     std::string galat;
   };
   const Kasus kasus[] = {
-      {"bare host", "toko.example", false, "Alamat server tidak valid: Bad scheme"},
-      {"host and port", "toko.example:8080", false, "Alamat server tidak valid: Unsupported URL scheme"},
+      {"bare host", "toko.example", false,
+       "Alamat server tidak valid: the address is not absolute (missing-scheme-non-relative-URL)"},
+      {"host and port", "toko.example:8080", false,
+       "Alamat server tidak valid: the address is not absolute (missing-scheme-non-relative-URL)"},
+      {"another scheme", "foo://toko/", false,
+       "Pemeriksa pembaruan tidak bisa disiapkan: the update address must use http or https: "
+       "foo://toko/unduh/pembaruan-windows.json"},
       {"plain http not allowed", server.url("/"), true,
        "Pemeriksa pembaruan tidak bisa disiapkan: the update address must use https unless plain http is "
        "allowed: " +
@@ -246,6 +251,31 @@ TEST_F(PerintahPembaruan, ChecksThatFailBeforeAnyRequestLeaveThePendingUpdate) {
     EXPECT_EQ(tertunda.salin()->versi, "0.7.9") << k.nama;
   }
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(PerintahPembaruan, EachFormOfTheSiteAddressReachesTheSameManifest) {
+  const std::string port = std::to_string(server.port());
+  manifest({{"version", "0.8.0"}, {"url", "https://u/x"}, {"signature", "s"}});
+  const std::string kasus[] = {
+      "http:127.0.0.1:" + port,
+      "http:\\\\127.0.0.1:" + port + "\\situs",
+      "http://127.0.0.1.:" + port + "/",
+      "HTTP://0x7f.1:" + port + "/kasir?x#y",
+      "http://kasir:r%40hasia@2130706433:" + port,
+  };
+  for (const std::string& k : kasus) {
+    auto jawab = cek(k);
+    ASSERT_TRUE(jawab) << k << ": " << jawab.error();
+    EXPECT_EQ(jawab->dump(), R"({"versi":"0.8.0","catatan":null})") << k;
+  }
+  auto seen = server.requests();
+  ASSERT_EQ(seen.size(), std::size(kasus));
+  for (const auto& r : seen) {
+    EXPECT_EQ(r.target, "/unduh/pembaruan-windows.json");
+    EXPECT_EQ(r.header("Host"), "127.0.0.1:" + port);
+  }
+  // The user information goes as the request's credentials, decoded.
+  EXPECT_EQ(seen.back().header("Authorization"), "Basic a2FzaXI6ckBoYXNpYQ==");
 }
 
 TEST_F(PerintahPembaruan, ASilentSiteFailsTheCheckAfterItsTimeOut) {
@@ -361,16 +391,67 @@ TEST_F(PerintahPembaruan, RefusedPackagesAreNeverWrittenOrStarted) {
 TEST_F(PerintahPembaruan, AFailedDownloadKeepsThePendingUpdateForAnotherTry) {
   tawarkan(kExe, kunci);
   ASSERT_TRUE(cek());
-  sajikan("/paket", {404, "Not Found", {}, "tidak ada"});
-  auto pertama = pasang_pembaruan(tertunda, sekitar);
-  ASSERT_FALSE(pertama);
-  EXPECT_EQ(pertama.error(), "Pembaruan gagal dipasang: Download request failed with status: 404 Not Found");
-  ASSERT_TRUE(tertunda.salin());
+  const std::pair<Reply, const char*> kasus[] = {
+      {{404, "Not Found", {}, "tidak ada"}, "Download request failed with status: 404 Not Found"},
+      // A status without a standard reason phrase: the number alone.
+      {{599, "Gagal", {}, ""}, "Download request failed with status: 599"},
+  };
+  for (const auto& [balas, galat] : kasus) {
+    sajikan("/paket", balas);
+    auto gagal = pasang_pembaruan(tertunda, sekitar);
+    ASSERT_FALSE(gagal);
+    EXPECT_EQ(gagal.error(), std::string("Pembaruan gagal dipasang: ") + galat);
+    ASSERT_TRUE(tertunda.salin());
+  }
 
   sajikan("/paket", {200, "OK", {}, kExe});
   ASSERT_TRUE(pasang_pembaruan(tertunda, sekitar));
-  EXPECT_EQ(ke("/paket").size(), 2u);
+  EXPECT_EQ(ke("/paket").size(), std::size(kasus) + 1);
   EXPECT_EQ(peluncur->diluncurkan.size(), 1u);
+}
+
+TEST_F(PerintahPembaruan, ADownloadThatReceivesNothingForTheLimitFails) {
+  sekitar.pemasangan.batas_diam = 500ms;
+  Reply diam;
+  diam.never = true;
+  Reply terputus{200, "OK", {}, kExe.substr(0, 100)};
+  terputus.announced = kExe.size();
+  const std::pair<const char*, Reply> kasus[] = {{"no answer at all", diam},
+                                                 {"the head and a part of the body", terputus}};
+  for (const auto& [nama, balas] : kasus) {
+    SCOPED_TRACE(nama);
+    // The package's own site, which holds the connection until it goes away.
+    auto penahan = std::make_unique<LoopbackHttp>([&balas](const SeenRequest&) { return balas; });
+    manifest(
+        {{"version", "0.8.0"}, {"url", penahan->url("/paket")}, {"signature", kunci.tanda_tangani(kExe)}});
+    ASSERT_TRUE(cek());
+    auto unduhan = std::async(std::launch::async, [this] { return pasang_pembaruan(tertunda, sekitar); });
+    if (unduhan.wait_for(30s) != std::future_status::ready) {
+      penahan.reset();
+      FAIL() << "the stalled download did not end";
+    }
+    auto hasil = unduhan.get();
+    ASSERT_FALSE(hasil);
+    EXPECT_EQ(hasil.error(), "Pembaruan gagal dipasang: no data received for 500 ms");
+    EXPECT_TRUE(peluncur->diluncurkan.empty());
+    EXPECT_TRUE(berkas_sementara().empty());
+    EXPECT_TRUE(tertunda.salin());
+  }
+}
+
+TEST_F(PerintahPembaruan, ASlowDownloadThatKeepsReceivingIsNotCutOff) {
+  // Eight parts a quarter of the limit apart: twice the limit in all.
+  sekitar.pemasangan.batas_diam = 1s;
+  tawarkan(kExe, kunci);
+  ASSERT_TRUE(cek());
+  Reply pelan{200, "OK", {}, kExe};
+  pelan.pieces = 8;
+  pelan.gap = 250ms;
+  sajikan("/paket", pelan);
+  auto hasil = pasang_pembaruan(tertunda, sekitar);
+  ASSERT_TRUE(hasil) << hasil.error();
+  ASSERT_EQ(peluncur->diluncurkan.size(), 1u);
+  EXPECT_EQ(baca(berkas_sementara().at(0)), kExe);
 }
 
 TEST_F(PerintahPembaruan, AnInstallerThatCannotStartIsReportedAndItsFileRemoved) {

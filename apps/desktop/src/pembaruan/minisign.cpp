@@ -15,18 +15,19 @@ namespace {
 
 constexpr std::size_t kPanjangId = 8;
 
-/// The lines of a file's text, without line ends; empty lines at the end dropped.
-std::vector<std::string_view> baris(std::string_view teks) {
+/// The first `n` lines of a file's text without their line ends, read as
+/// minisign reads its files: whatever follows them is ignored, and a file
+/// with fewer lines gives nothing.
+std::optional<std::vector<std::string_view>> baris_awal(std::string_view teks, std::size_t n) {
   std::vector<std::string_view> out;
-  while (!teks.empty()) {
-    std::size_t akhir = teks.find('\n');
+  while (out.size() < n) {
+    if (teks.empty()) return std::nullopt;
+    const std::size_t akhir = teks.find('\n');
     std::string_view satu = teks.substr(0, akhir);
     if (!satu.empty() && satu.back() == '\r') satu.remove_suffix(1);
     out.push_back(satu);
-    if (akhir == std::string_view::npos) break;
-    teks.remove_prefix(akhir + 1);
+    teks.remove_prefix(akhir == std::string_view::npos ? teks.size() : akhir + 1);
   }
-  while (!out.empty() && out.back().empty()) out.pop_back();
   return out;
 }
 
@@ -56,9 +57,10 @@ struct TandaTangan {
 shell::Result<KunciPublik> baca_kunci(std::string_view base64) {
   auto teks = shell::base64_decode(rapikan(base64));
   if (!teks) return shell::fail(kSandiTidakValid);
-  auto b = baris(*teks);
-  if (b.size() != 2 || !b[0].starts_with("untrusted comment:")) return shell::fail(kSandiTidakValid);
-  auto isi = dekode(b[1]);
+  auto b = baris_awal(*teks, 2);
+  if (!b || !(*b)[0].starts_with("untrusted comment:")) return shell::fail(kSandiTidakValid);
+  const std::vector<std::string_view>& baris = *b;
+  auto isi = dekode(baris[1]);
   if (!isi || isi->size() != 2 + kPanjangId + crypto_sign_PUBLICKEYBYTES)
     return shell::fail(kSandiTidakValid);
   if (isi->compare(0, 2, "Ed") != 0) return shell::fail(kAlgoritmaTakTerduga);
@@ -69,11 +71,12 @@ shell::Result<TandaTangan> baca_tanda_tangan(std::string_view base64) {
   constexpr std::string_view kKomentar = "trusted comment: ";
   auto teks = shell::base64_decode(rapikan(base64));
   if (!teks) return shell::fail(kSandiTidakValid);
-  auto b = baris(*teks);
-  if (b.size() != 4 || !b[0].starts_with("untrusted comment:") || !b[2].starts_with(kKomentar))
+  auto b = baris_awal(*teks, 4);
+  if (!b || !(*b)[0].starts_with("untrusted comment:") || !(*b)[2].starts_with(kKomentar))
     return shell::fail(kSandiTidakValid);
-  auto isi = dekode(b[1]);
-  auto global = dekode(b[3]);
+  const std::vector<std::string_view>& baris = *b;
+  auto isi = dekode(baris[1]);
+  auto global = dekode(baris[3]);
   if (!isi || isi->size() != 2 + kPanjangId + crypto_sign_BYTES || !global ||
       global->size() != crypto_sign_BYTES)
     return shell::fail(kSandiTidakValid);
@@ -86,7 +89,7 @@ shell::Result<TandaTangan> baca_tanda_tangan(std::string_view base64) {
   }
   t.id = isi->substr(2, kPanjangId);
   t.tanda = isi->substr(2 + kPanjangId);
-  t.komentar_terpercaya = std::string(b[2].substr(kKomentar.size()));
+  t.komentar_terpercaya = std::string(baris[2].substr(kKomentar.size()));
   t.tanda_global = std::move(*global);
   return t;
 }

@@ -46,6 +46,29 @@ TEST(Minisign, AcceptsBothSignatureAlgorithms) {
   }
 }
 
+TEST(Minisign, ReadsTheFourLinesOfTheSignatureFileAndIgnoresWhatFollows) {
+  Penanda kunci;
+  const std::string sig = kunci.tanda_tangani(kPaket);
+  auto tambah = [&](std::string ekor) { return ubah_berkas(sig, [&](std::string& t) { t += ekor; }); };
+  const std::pair<const char*, std::string> kasus[] = {
+      {"a line after the fourth", tambah("dibuat oleh rilis 0.8.0\n")},
+      {"several lines after it, without a last line end", tambah("satu\n\ndua")},
+      {"empty lines after it", tambah("\n\n")},
+      {"the fourth line without its line end", ubah_berkas(sig, [](std::string& t) { t.pop_back(); })},
+      {"lines ended by CR LF", ubah_berkas(sig,
+                                           [](std::string& t) {
+                                             for (std::size_t i = 0;
+                                                  (i = t.find('\n', i)) != std::string::npos; i += 2)
+                                               t.insert(i, "\r");
+                                           })},
+  };
+  for (const auto& [nama, tanda] : kasus)
+    EXPECT_TRUE(verifikasi_minisign(kPaket, kunci.kunci_publik(), tanda)) << nama;
+
+  const std::string pk = ubah_berkas(kunci.kunci_publik(), [](std::string& t) { t += "catatan\n"; });
+  EXPECT_TRUE(verifikasi_minisign(kPaket, pk, sig)) << "a line after the key file's two";
+}
+
 TEST(Minisign, RefusesEachFaultWithItsDescription) {
   Penanda kunci;
   const std::string pk = kunci.kunci_publik();
@@ -83,6 +106,13 @@ TEST(Minisign, RefusesEachFaultWithItsDescription) {
       {"key file without its comment line", kPaket,
        ubah_berkas(pk, [](std::string& t) { t.erase(0, t.find('\n') + 1); }), sig, kSandiTidakValid},
       {"empty signature", kPaket, pk, "", kSandiTidakValid},
+      {"signature file of three lines", kPaket, pk,
+       ubah_berkas(sig, [](std::string& t) { t.erase(t.rfind('\n', t.size() - 2) + 1); }), kSandiTidakValid},
+      {"fourth line empty, the global signature after it", kPaket, pk,
+       ubah_berkas(sig, [](std::string& t) { t.insert(t.rfind('\n', t.size() - 2) + 1, "\n"); }),
+       kSandiTidakValid},
+      {"key file of one line", kPaket, ubah_berkas(pk, [](std::string& t) { t.erase(t.find('\n') + 1); }),
+       sig, kSandiTidakValid},
   };
   for (const Kasus& k : kasus) {
     auto hasil = verifikasi_minisign(k.data, k.pk, k.sig);
@@ -137,6 +167,13 @@ TEST(Minisign, VerifiesWhatTheMinisignProgramSigns) {
     shell::Status ubah = verifikasi_minisign(kPaket + "x", kunci, tanda);
     ASSERT_FALSE(ubah.ok());
     EXPECT_EQ(ubah.error(), kTandaTanganGagal);
+
+    // A line after the four: the program itself still verifies the file, and so do we.
+    { std::ofstream(dir / "paket.exe.minisig", std::ios::app) << "baris tambahan\n"; }
+    ASSERT_TRUE(
+        jalankan("minisign -V -p " + d + "/kunci.pub -m " + d + "/paket.exe -x " + d + "/paket.exe.minisig"));
+    EXPECT_TRUE(
+        verifikasi_minisign(kPaket, kunci, shell::base64_encode(baca(dir / "paket.exe.minisig"))).ok());
   }
   std::filesystem::remove_all(dir);
 }

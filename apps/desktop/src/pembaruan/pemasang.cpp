@@ -8,23 +8,22 @@
 #include "minisign.hpp"
 #include "paket.hpp"
 #include "pemeriksa.hpp"
-#include "shell/http_transfer.hpp"
 
 namespace pembaruan {
 
 namespace {
 
-shell::Result<std::string> unduh(const Pembaruan& u) {
+shell::Result<std::string> unduh(const Pembaruan& u, std::chrono::milliseconds batas_diam) {
   PermintaanHttp minta;
   minta.url = u.url;
   minta.accept = "application/octet-stream";
   minta.user_agent = user_agent_pembaru();
   minta.izinkan_http = http_diizinkan(u.pengaturan);
+  minta.batas_diam = batas_diam;
   auto jawab = ambil(minta);
   if (!jawab) return shell::fail(jawab.error());
   if (jawab->status < 200 || jawab->status > 299)
-    return shell::fail("Download request failed with status: " + std::to_string(jawab->status) + " " +
-                       std::string(shell::standard_reason(jawab->status)));
+    return shell::fail("Download request failed with status: " + teks_status(jawab->status));
   return std::move(jawab->body);
 }
 
@@ -47,7 +46,7 @@ std::string teks(const nlohmann::json& pengaturan, const char* kunci) {
 }  // namespace
 
 shell::Status pasang(const Pembaruan& u, const Pemasangan& p) {
-  auto paket = unduh(u);
+  auto paket = unduh(u, p.batas_diam);
   if (!paket) return shell::fail(paket.error());
   if (auto sah = verifikasi_minisign(paket.value(), teks(u.pengaturan, "pubkey"), u.signature); !sah)
     return shell::fail(sah.error());

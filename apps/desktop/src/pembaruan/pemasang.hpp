@@ -1,6 +1,7 @@
 // Installing a pending update: download, signature check, installer start.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,9 +20,12 @@ struct Pemasangan {
   std::function<void(int status)> keluar;
   std::string folder_sementara;
   std::optional<std::string> systemroot;
+  /// The download has no time-out while bytes keep arriving, but fails once
+  /// none has arrived for this long.
+  std::chrono::milliseconds batas_diam{60'000};
 };
 
-/// Downloads the package (no time-out), verifies it against the settings'
+/// Downloads the package (no time-out, but the limit on receiving nothing), verifies it against the settings'
 /// public key, writes the installer to a new temporary file, starts it and
 /// exits with status 0. Comes back only with the failure's description
 /// (or with success when `keluar` returns, as in tests). Nothing is written

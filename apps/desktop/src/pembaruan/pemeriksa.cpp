@@ -2,8 +2,7 @@
 
 #include "http.hpp"
 #include "manifest.hpp"
-#include "shell/curl_handles.hpp"
-#include "shell/http_transfer.hpp"
+#include "url.hpp"
 #include "versi.hpp"
 
 namespace pembaruan {
@@ -11,22 +10,9 @@ namespace pembaruan {
 namespace {
 
 shell::Result<std::string> skema(const std::string& url) {
-  shell::curl_init_once();
-  shell::CurlUrl u(curl_url());
-  if (!u) return shell::fail("out of memory");
-  CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE);
-  char* s = nullptr;
-  if (rc == CURLUE_OK) rc = curl_url_get(u.get(), CURLUPART_SCHEME, &s, 0);
-  if (rc != CURLUE_OK)
-    return shell::fail("the update address is not valid: " + std::string(curl_url_strerror(rc)));
-  shell::CurlText keep(s);
-  return std::string(s);
-}
-
-std::string status_teks(long status) {
-  std::string teks = std::to_string(status);
-  if (auto alasan = shell::standard_reason(status); !alasan.empty()) teks += " " + std::string(alasan);
-  return teks;
+  auto u = urai_url(url);
+  if (!u) return shell::fail("the update address is not valid: " + u.error());
+  return u->skema;
 }
 
 }  // namespace
@@ -65,7 +51,7 @@ shell::Result<std::optional<Pembaruan>> periksa(const Pemeriksa& p) {
   if (!jawab) return shell::fail(jawab.error());
   if (jawab->status == 204) return std::optional<Pembaruan>();
   if (jawab->status < 200 || jawab->status > 299)
-    return shell::fail("the update site answered with status " + status_teks(jawab->status));
+    return shell::fail("the update site answered with status " + teks_status(jawab->status));
 
   auto manifest = baca_manifest(jawab->body);
   if (!manifest) return shell::fail(manifest.error());

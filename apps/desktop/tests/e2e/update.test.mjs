@@ -1,4 +1,4 @@
-// The update commands in the real program: a check against a loopback
+// The update commands in the real program: checks against a loopback
 // download site, and an installation of a package signed with another key
 // than the program's own, which is refused and starts nothing.
 import { test, before, after } from 'node:test';
@@ -120,4 +120,26 @@ test('a package signed with another key than the built-in one is refused and not
   // The program goes on, its window still there.
   assert.equal(await driver.title(), 'Kasir');
   assert.deepEqual(await invokeFromPage(driver, 'plugin:app|version', {}), { ok: true, value: '0.7.7' });
+});
+
+test('the site address is read as a browser reads it', async () => {
+  const port = server.address().port;
+  const before = received.length;
+  const forms = [`http:127.0.0.1:${port}`, `http:\\\\127.0.0.1:${port}\\situs`, `http://127.0.0.1.:${port}/`];
+  for (const address of forms) {
+    const answer = await invokeFromPage(driver, 'cek_pembaruan', { server: address });
+    assert.deepEqual(answer, { ok: true, value: { versi: '0.8.0', catatan: NOTES } }, address);
+  }
+  assert.deepEqual(
+    received.slice(before).map((r) => [r.url, r.headers.host]),
+    Array(forms.length).fill(['/unduh/pembaruan-windows.json', `127.0.0.1:${port}`]),
+  );
+  // Another scheme is an absolute URL too; the checker is what refuses it.
+  assert.deepEqual(await invokeFromPage(driver, 'cek_pembaruan', { server: 'foo://toko/' }), {
+    ok: false,
+    error:
+      'Pemeriksa pembaruan tidak bisa disiapkan: the update address must use http or https: ' +
+      'foo://toko/unduh/pembaruan-windows.json',
+    type: 'string',
+  });
 });

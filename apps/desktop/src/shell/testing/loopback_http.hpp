@@ -60,6 +60,9 @@ struct Reply {
   bool never = false;
   /// Send the head and `body`, announce `announced` bytes, then hold.
   std::size_t announced = 0;
+  /// Send the body in this many parts, `gap` apart (after the head and first part).
+  std::size_t pieces = 1;
+  std::chrono::milliseconds gap{0};
 };
 
 class LoopbackHttp {
@@ -214,8 +217,14 @@ class LoopbackHttp {
       out +=
           "Content-Length: " + std::to_string(reply.announced ? reply.announced : reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    if (!no_body) out += reply.body;
-    send_all(fd, out);
+    const std::size_t pieces = no_body ? 1 : std::max<std::size_t>(reply.pieces, 1);
+    const std::size_t part = (reply.body.size() + pieces - 1) / pieces;
+    for (std::size_t i = 0; i < pieces && !stopping_; ++i) {
+      if (i > 0) std::this_thread::sleep_for(reply.gap);
+      if (!no_body) out += reply.body.substr(std::min(i * part, reply.body.size()), part);
+      send_all(fd, out);
+      out.clear();
+    }
     if (reply.announced) hold(fd);
     ::close(fd);
   }
