@@ -13,6 +13,7 @@
 #include "gobject_ptr.hpp"
 #include "origin.hpp"
 #include "page_scripts.hpp"
+#include "phases.hpp"
 #include "scheme.hpp"
 
 namespace shell {
@@ -191,6 +192,13 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
 }
 
+void on_load_changed_phase(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  // The web process reports the start of the navigation once it runs.
+  if (event == WEBKIT_LOAD_STARTED) mark_phase("web-process-ready");
+  if (event == WEBKIT_LOAD_COMMITTED) mark_phase("load-committed");
+  if (event == WEBKIT_LOAD_FINISHED) mark_phase("load-finished");
+}
+
 void on_view_close(WebKitWebView* view, gpointer) {
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
   if (GTK_IS_WINDOW(top)) gtk_widget_destroy(top);
@@ -295,12 +303,15 @@ GtkWidget* App::Impl::create_window(const WindowConfig& config) {
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager", content.get(),
       "settings", settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
+  mark_phase("webview-created");
+  if (phases_enabled()) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed_phase), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
 
   std::string url = std::string(kLocalOrigin) + "/" + config.url;
   webkit_web_view_load_uri(view, url.c_str());
+  mark_phase("load-started");
   main_view = view;
   return window;
 }
@@ -335,6 +346,7 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
 Result<std::unique_ptr<App>> Builder::build(Context context) {
   if (context.assets == nullptr) return fail("no carried front-end files");
   if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
+  mark_phase("display-opened");
   std::unique_ptr<App> app(new App());
   auto& impl = *app->impl_;
   impl.app = app.get();
@@ -386,6 +398,7 @@ void App::run(std::function<void(App&, RunEvent)> on_event) {
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* impl = static_cast<App::Impl*>(data);
+        mark_phase("loop-ready");
         if (impl->on_event) impl->on_event(*impl->app, RunEvent::Ready);
         Status opened = impl->open_windows_now();
         if (!opened) {
