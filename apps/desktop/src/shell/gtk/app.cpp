@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app_plugin.hpp"
 #include "dispatch.hpp"
@@ -139,28 +140,40 @@ struct App::Impl {
 
 namespace {
 
+/// The text of a string property of a script value, or nothing.
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> property(jsc_value_object_get_property(object, name));
+  if (!property || !jsc_value_is_string(property.get())) return std::nullopt;
+  GCharPtr text(jsc_value_to_string(property.get()));
+  return std::string(text.get());
+}
+
+/// A message of the relay is {href, call}: the address of the calling frame,
+/// which the relay itself reads, and the page's call as JSON text of {cmd,
+/// args}. The address is never taken from the call.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* impl = static_cast<App::Impl*>(data);
   auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
-  nlohmann::json message;
-  if (jsc_value_is_string(value)) {
-    GCharPtr text(jsc_value_to_string(value));
-    message = nlohmann::json::parse(text.get(), nullptr, false);
+  std::optional<std::string> href, text;
+  if (jsc_value_is_object(value)) {
+    href = string_property(value, "href");
+    text = string_property(value, "call");
   }
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string() ||
-      !message.contains("href") || !message["href"].is_string()) {
+  nlohmann::json message;
+  if (href && text) message = nlohmann::json::parse(*text, nullptr, false);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     responder->reject("invalid message to the command bridge");
     return TRUE;
   }
   Invoke call;
   call.command = message["cmd"].get<std::string>();
-  call.args =
-      message.contains("args") && message["args"].is_object() ? message["args"] : nlohmann::json::object();
+  auto args = message.find("args");
+  call.args = args != message.end() && args->is_object() ? std::move(*args) : nlohmann::json::object();
   call.responder = responder;
   call.window_label = impl->main_window ? impl->main_window->label() : std::string();
   call.webview_label = call.window_label;
-  call.origin.url = message["href"].get<std::string>();
+  call.origin.url = std::move(*href);
   call.origin.local = is_local_url(call.origin.url);
   call.app = impl->app;
   dispatch(std::move(call), *impl->gate, impl->plugin_map, impl->handler);
