@@ -63,6 +63,11 @@ async function measureStartup(display, origin, rows) {
   const mem = [new Row('memory', 'PSS of the process tree, page idle', 'MiB', 'MiniBrowser', 1.0),
     new Row('memory', 'PSS of the process tree, page idle', 'MiB', 'Chromium --app', null)];
   const phases = new Map();
+  const kinds_ = new Map();
+  const kindRow = (kind) => {
+    if (!kinds_.has(kind)) kinds_.set(kind, new Row('memory', `  of which ${kind}`, 'MiB', 'MiniBrowser', null));
+    return kinds_.get(kind);
+  };
   const kinds = [() => startup.ours(display), () => startup.miniBrowser(display, origin), () => startup.chromiumApp(display, origin)];
   for (let r = 0; r < RUNS; r++) {
     log(`start-up run ${r + 1}/${RUNS}`);
@@ -81,6 +86,10 @@ async function measureStartup(display, origin, rows) {
       fcp[p].add(pick(got[0], 'fcp'), pick(got[p + 1], 'fcp'));
       mem[p].add(got[0] instanceof Error ? got[0] : got[0].memory.mib, got[p + 1] instanceof Error ? got[p + 1] : got[p + 1].memory.mib);
     }
+    if (!(got[0] instanceof Error) && !(got[1] instanceof Error)) {
+      const names = new Set([...Object.keys(got[0].memory.byKind), ...Object.keys(got[1].memory.byKind)]);
+      for (const kind of names) kindRow(kind).add(got[0].memory.byKind[kind] ?? 0, got[1].memory.byKind[kind] ?? 0);
+    }
     if (!(got[0] instanceof Error)) {
       const marks = { ...got[0].phases, 'navigation start (page timeOrigin)': got[0].navStart, DOMContentLoaded: got[0].dcl };
       for (const [name, t] of Object.entries(marks)) {
@@ -89,7 +98,7 @@ async function measureStartup(display, origin, rows) {
       }
     }
   }
-  rows.push(...dcl, ...fcp, ...mem);
+  rows.push(...dcl, ...fcp, mem[0], ...kinds_.values(), mem[1]);
   // Our start-up by phase: time since process start, and the step from the phase before.
   const ordered = [...phases.entries()].sort((a, b) => median(a[1]) - median(b[1]));
   let before = 0;
@@ -237,7 +246,7 @@ async function measureShell(rows) {
       rows.push(size, serve);
     } else {
       const [name, arg] = b.name.split('/');
-      const what = name === 'parse_print_message' ? 'shell: parse the relayed message' : 'shell: read data as bytes';
+      const what = name === 'parse_print_call' ? "shell: parse the call's JSON" : 'shell: read data as bytes';
       const row = new Row('printing', `  ${what}, ${arg} B`, 'ms', '', null);
       row.add(ms(b), NaN);
       rows.push(row);

@@ -34,29 +34,27 @@ void serve_every_carried_file(benchmark::State& state) {
 }
 BENCHMARK(serve_every_carried_file)->Unit(benchmark::kMillisecond);
 
-/// The message the relay posts for a print of `size` bytes.
-std::string print_message(std::size_t size) {
+/// The call text the relay hands on for a print of `size` bytes.
+std::string print_call(std::size_t size) {
   std::vector<int> data(size);
   for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<int>((i * 37 + 11) % 256);
-  nlohmann::json message = {{"cmd", "cetak_raw"},
-                            {"args", {{"printer", "bench"}, {"data", data}}},
-                            {"href", "lintara://localhost/"}};
-  return message.dump();
+  nlohmann::json call = {{"cmd", "cetak_raw"}, {"args", {{"printer", "bench"}, {"data", data}}}};
+  return call.dump();
 }
 
-void parse_print_message(benchmark::State& state) {
-  const std::string text = print_message(static_cast<std::size_t>(state.range(0)));
+void parse_print_call(benchmark::State& state) {
+  const std::string text = print_call(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     auto message = nlohmann::json::parse(text, nullptr, false);
     benchmark::DoNotOptimize(message);
   }
-  state.counters["message_bytes"] = static_cast<double>(text.size());
+  state.counters["call_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(parse_print_message)->Arg(1536)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(parse_print_call)->Arg(1536)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void read_print_bytes(benchmark::State& state) {
   const nlohmann::json args =
-      nlohmann::json::parse(print_message(static_cast<std::size_t>(state.range(0))))["args"];
+      nlohmann::json::parse(print_call(static_cast<std::size_t>(state.range(0))))["args"];
   for (auto _ : state) {
     auto bytes = kasir::baca_bytes(args, "data", "cetak_raw");
     benchmark::DoNotOptimize(bytes);

@@ -27,19 +27,26 @@ export function tree(root) {
   return found;
 }
 
-/** Proportional set size of the whole tree, in MiB, with the count of processes. */
+/**
+ * Proportional set size of the whole tree in MiB, with the share of each
+ * kind of process: the one started ("UI process") and the others by name.
+ */
 export function treePss(root) {
   let kib = 0;
+  const byKind = {};
   const pids = tree(root);
   for (const pid of pids) {
     try {
       const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (m) kib += Number(m[1]);
+      if (!m) continue;
+      const kind = pid === root ? 'UI process' : readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      kib += Number(m[1]);
+      byKind[kind] = (byKind[kind] ?? 0) + Number(m[1]) / 1024;
     } catch {
       // Gone meanwhile.
     }
   }
-  return { mib: kib / 1024, processes: pids.length };
+  return { mib: kib / 1024, processes: pids.length, byKind };
 }
 
 /** Ends a process group the suite started (its leader's id) and waits for the leader. */
