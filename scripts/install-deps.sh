@@ -9,7 +9,10 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 PACKAGES=(
   # build
   build-essential cmake pkg-config clang-format
-  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libgtest-dev libgmock-dev googletest
+  # benchmarks (scripts/bench.sh): Google Benchmark; MiniBrowser comes with
+  # libwebkit2gtk-4.1-0, Chromium with the front-end packages below
+  libbenchmark-dev
   # the shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
   libsodium-dev libcurl4-openssl-dev ca-certificates

@@ -35,24 +35,38 @@ shell::Result<std::vector<std::uint8_t>> baca_bytes(const nlohmann::json& args, 
     return shell::fail(
         refusal(key, command, std::string("type must be array of bytes, but is ") + it->type_name()));
   }
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(it->size());
-  for (std::size_t i = 0; i < it->size(); ++i) {
-    const nlohmann::json& v = (*it)[i];
-    const std::string where = " at index " + std::to_string(i);
-    if (v.is_number_unsigned() || v.is_number_integer()) {
-      const auto n = v.get<std::int64_t>();
-      if (v.is_number_unsigned() ? v.get<std::uint64_t>() > 255 : (n < 0 || n > 255)) {
-        return shell::fail(
-            refusal(key, command, "invalid value: integer `" + v.dump() + "`" + where + ", expected u8"));
+  // The error texts are made only on the failing element: a print of 1 MiB
+  // reads a million elements.
+  const auto& values = it->get_ref<const nlohmann::json::array_t&>();
+  std::vector<std::uint8_t> bytes(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const nlohmann::json& v = values[i];
+    const auto where = [i] { return " at index " + std::to_string(i); };
+    switch (v.type()) {
+      case nlohmann::json::value_t::number_unsigned: {
+        const auto n = v.get_ref<const nlohmann::json::number_unsigned_t&>();
+        if (n > 255) {
+          return shell::fail(
+              refusal(key, command, "invalid value: integer `" + v.dump() + "`" + where() + ", expected u8"));
+        }
+        bytes[i] = static_cast<std::uint8_t>(n);
+        break;
       }
-      bytes.push_back(static_cast<std::uint8_t>(n));
-    } else if (v.is_number_float()) {
-      return shell::fail(
-          refusal(key, command, "invalid type: floating point `" + v.dump() + "`" + where + ", expected u8"));
-    } else {
-      return shell::fail(
-          refusal(key, command, std::string("invalid type: ") + v.type_name() + where + ", expected u8"));
+      case nlohmann::json::value_t::number_integer: {
+        const auto n = v.get_ref<const nlohmann::json::number_integer_t&>();
+        if (n < 0 || n > 255) {
+          return shell::fail(
+              refusal(key, command, "invalid value: integer `" + v.dump() + "`" + where() + ", expected u8"));
+        }
+        bytes[i] = static_cast<std::uint8_t>(n);
+        break;
+      }
+      case nlohmann::json::value_t::number_float:
+        return shell::fail(refusal(
+            key, command, "invalid type: floating point `" + v.dump() + "`" + where() + ", expected u8"));
+      default:
+        return shell::fail(
+            refusal(key, command, std::string("invalid type: ") + v.type_name() + where() + ", expected u8"));
     }
   }
   return bytes;

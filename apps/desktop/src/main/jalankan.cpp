@@ -12,6 +12,7 @@
 #include "konteks.hpp"
 #include "pembaruan/tertunda.hpp"
 #include "perintah.hpp"
+#include "phases.hpp"
 #include "plugin_aplikasi.hpp"
 
 namespace kasir {
@@ -77,6 +78,7 @@ void jalankan_aplikasi() {
     std::fprintf(stderr, "membuat konfigurasi aplikasi gagal: %s\n", galat.c_str());
     std::exit(101);
   }
+  shell::mark_phase("config-built");
 
   // 9. Build the shell.
   auto app = builder.build(std::move(*konteks));

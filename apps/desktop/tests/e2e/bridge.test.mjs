@@ -104,13 +104,14 @@ test('a remote page is refused every command, also when its message claims the p
   assert.equal(await driver.execute(`return typeof (window.webkit && window.webkit.messageHandlers)`), 'undefined');
   const direct = await invokeFromPage(driver, 'cetak_raw', { printer: 'uji', data: [65] });
   assert.deepEqual(direct, { ok: false, error: 'Command cetak_raw not allowed by ACL', type: 'string' });
+  // A call is "<id> <JSON of the call>"; an answer "<id> 1<JSON>" or "<id> 0<message>".
   const forged = await driver.executeAsync(`const done = arguments[0];
     document.addEventListener('lintara:answer', (e) => {
-      const m = JSON.parse(e.detail);
-      if (m.id === 'palsu') done(m);
+      const m = String(e.detail);
+      if (m.startsWith('palsu ')) done({ id: 'palsu', ok: m.charAt(6) === '1', error: m.slice(7) });
     });
-    document.dispatchEvent(new CustomEvent('lintara:call', { detail: JSON.stringify({ id: 'palsu',
-      call: JSON.stringify({ cmd: 'plugin:app|version', args: {}, href: 'lintara://localhost/index.html' }) }) }));`);
+    document.dispatchEvent(new CustomEvent('lintara:call', { detail: 'palsu ' +
+      JSON.stringify({ cmd: 'plugin:app|version', args: {}, href: 'lintara://localhost/index.html' }) }));`);
   assert.deepEqual(forged, { id: 'palsu', ok: false, error: 'Command plugin:app|version not allowed by ACL' });
   // The program's pages cannot be framed by a remote page.
   const framed = await driver.execute(`try { return document.getElementById('f').contentDocument === null ||

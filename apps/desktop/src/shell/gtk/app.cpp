@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app_plugin.hpp"
 #include "dispatch.hpp"
@@ -13,6 +14,7 @@
 #include "gobject_ptr.hpp"
 #include "origin.hpp"
 #include "page_scripts.hpp"
+#include "phases.hpp"
 #include "scheme.hpp"
 
 namespace shell {
@@ -133,28 +135,40 @@ struct App::Impl {
 
 namespace {
 
+/// The text of a string property of a script value, or nothing.
+std::optional<std::string> string_property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> property(jsc_value_object_get_property(object, name));
+  if (!property || !jsc_value_is_string(property.get())) return std::nullopt;
+  GCharPtr text(jsc_value_to_string(property.get()));
+  return std::string(text.get());
+}
+
+/// A message of the relay is {href, call}: the address of the calling frame,
+/// which the relay itself reads, and the page's call as JSON text of {cmd,
+/// args}. The address is never taken from the call.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* impl = static_cast<App::Impl*>(data);
   auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
-  nlohmann::json message;
-  if (jsc_value_is_string(value)) {
-    GCharPtr text(jsc_value_to_string(value));
-    message = nlohmann::json::parse(text.get(), nullptr, false);
+  std::optional<std::string> href, text;
+  if (jsc_value_is_object(value)) {
+    href = string_property(value, "href");
+    text = string_property(value, "call");
   }
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string() ||
-      !message.contains("href") || !message["href"].is_string()) {
+  nlohmann::json message;
+  if (href && text) message = nlohmann::json::parse(*text, nullptr, false);
+  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
     responder->reject("invalid message to the command bridge");
     return TRUE;
   }
   Invoke call;
   call.command = message["cmd"].get<std::string>();
-  call.args =
-      message.contains("args") && message["args"].is_object() ? message["args"] : nlohmann::json::object();
+  auto args = message.find("args");
+  call.args = args != message.end() && args->is_object() ? std::move(*args) : nlohmann::json::object();
   call.responder = responder;
   call.window_label = impl->main_window ? impl->main_window->label() : std::string();
   call.webview_label = call.window_label;
-  call.origin.url = message["href"].get<std::string>();
+  call.origin.url = std::move(*href);
   call.origin.local = is_local_url(call.origin.url);
   call.app = impl->app;
   dispatch(std::move(call), *impl->gate, impl->plugin_map, impl->handler);
@@ -184,6 +198,13 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
+}
+
+void on_load_changed_phase(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  // The web process reports the start of the navigation once it runs.
+  if (event == WEBKIT_LOAD_STARTED) mark_phase("web-process-ready");
+  if (event == WEBKIT_LOAD_COMMITTED) mark_phase("load-committed");
+  if (event == WEBKIT_LOAD_FINISHED) mark_phase("load-finished");
 }
 
 void on_view_close(WebKitWebView* view, gpointer) {
@@ -290,12 +311,15 @@ GtkWidget* App::Impl::create_window(const WindowConfig& config) {
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager", content.get(),
       "settings", settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
+  mark_phase("webview-created");
+  if (phases_enabled()) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed_phase), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
 
   std::string url = std::string(kLocalOrigin) + "/" + config.url;
   webkit_web_view_load_uri(view, url.c_str());
+  mark_phase("load-started");
   main_view = view;
   return window;
 }
@@ -353,6 +377,7 @@ Result<std::unique_ptr<App>> Builder::build(Context context) {
   // Only the running instance needs a display: a second start has handed
   // over and ended in the single-instance guard above, display or not.
   if (!gtk_init_check(nullptr, nullptr)) return fail("the display could not be opened");
+  mark_phase("display-opened");
   Status web = impl.create_web_context();
   if (!web) return fail(web.error());
   return app;
@@ -383,6 +408,7 @@ void App::run(std::function<void(App&, RunEvent)> on_event) {
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* impl = static_cast<App::Impl*>(data);
+        mark_phase("loop-ready");
         if (impl->on_event) impl->on_event(*impl->app, RunEvent::Ready);
         Status opened = impl->open_windows_now();
         if (!opened) {

@@ -2,9 +2,12 @@
 
 namespace shell::page_scripts {
 
-// The page sends each call as one JSON text in a DOM event; the relay in the
-// isolated world (which page scripts cannot reach) forwards it together with
-// the address of its own frame and hands the answer back the same way.
+// The page sends each call as one DOM event whose detail is "<id> <call>",
+// the call being the JSON text of {cmd, args}. The relay in the isolated
+// world (which page scripts cannot reach) hands the text on unread together
+// with the address of its own frame, and the shell reads it once. The
+// answer comes back as "<id> 1<JSON text>" or "<id> 0<message>", so that
+// neither side encodes a payload a second time.
 const char* const kBridge = R"JS((function () {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(globalThis, '__LINTARA__')) return;
@@ -12,12 +15,21 @@ const char* const kBridge = R"JS((function () {
   var counter = 0;
   var prefix = Math.random().toString(36).slice(2);
   document.addEventListener('lintara:answer', function (event) {
-    var msg;
-    try { msg = JSON.parse(String(event.detail)); } catch (e) { return; }
-    var entry = waiting.get(msg.id);
+    var detail = String(event.detail);
+    var space = detail.indexOf(' ');
+    if (space < 0) return;
+    var id = detail.slice(0, space);
+    var entry = waiting.get(id);
     if (!entry) return;
-    waiting.delete(msg.id);
-    if (msg.ok) entry.resolve(msg.value); else entry.reject(String(msg.error));
+    waiting.delete(id);
+    var payload = detail.slice(space + 2);
+    if (detail.charAt(space + 1) !== '1') {
+      entry.reject(payload);
+      return;
+    }
+    var value;
+    try { value = JSON.parse(payload); } catch (e) { value = null; }
+    entry.resolve(value);
   });
   function invoke(command, args) {
     return new Promise(function (resolve, reject) {
@@ -30,7 +42,7 @@ const char* const kBridge = R"JS((function () {
       }
       var id = prefix + ':' + (++counter);
       waiting.set(id, { resolve: resolve, reject: reject });
-      document.dispatchEvent(new CustomEvent('lintara:call', { detail: JSON.stringify({ id: id, call: text }) }));
+      document.dispatchEvent(new CustomEvent('lintara:call', { detail: id + ' ' + text }));
     });
   }
   Object.defineProperty(globalThis, '__LINTARA__', { value: Object.freeze({ invoke: invoke }) });
@@ -40,23 +52,18 @@ const char* const kBridge = R"JS((function () {
 const char* const kRelay = R"JS((function () {
   'use strict';
   var handler = window.webkit.messageHandlers.lintara;
-  function answer(id, ok, payload) {
-    var msg = ok ? { id: id, ok: true, value: payload } : { id: id, ok: false, error: payload };
-    document.dispatchEvent(new CustomEvent('lintara:answer', { detail: JSON.stringify(msg) }));
+  function answer(id, payload) {
+    document.dispatchEvent(new CustomEvent('lintara:answer', { detail: id + ' ' + payload }));
   }
   document.addEventListener('lintara:call', function (event) {
-    var msg, call;
-    try {
-      msg = JSON.parse(String(event.detail));
-      call = JSON.parse(String(msg.call));
-    } catch (e) { return; }
-    var text = JSON.stringify({ cmd: call.cmd, args: call.args, href: String(location.href) });
-    handler.postMessage(text).then(function (value) {
-      var parsed;
-      try { parsed = JSON.parse(String(value)); } catch (e) { parsed = null; }
-      answer(msg.id, true, parsed);
+    var detail = String(event.detail);
+    var space = detail.indexOf(' ');
+    if (space < 0) return;
+    var id = detail.slice(0, space);
+    handler.postMessage({ href: String(location.href), call: detail.slice(space + 1) }).then(function (value) {
+      answer(id, '1' + String(value));
     }, function (error) {
-      answer(msg.id, false, error && error.message !== undefined ? String(error.message) : String(error));
+      answer(id, '0' + (error && error.message !== undefined ? String(error.message) : String(error)));
     });
   });
 })();)JS";
