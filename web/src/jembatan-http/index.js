@@ -101,6 +101,8 @@ function keBase64(bytes) {
  * @returns {Uint8Array}
  */
 function dariBase64(teks) {
+  const bawaan = /** @type {any} */ (Uint8Array).fromBase64;
+  if (typeof bawaan === 'function') return bawaan(teks);
   const biner = atob(teks);
   const bytes = new Uint8Array(biner.length);
   for (let i = 0; i < biner.length; i++) bytes[i] = biner.charCodeAt(i);
@@ -164,16 +166,34 @@ function kepalaJawaban(pasangan) {
 }
 
 /**
+ * Asks for the next piece of a body. A piece asked for ahead of the page
+ * may be refused once the page has cancelled the body; that refusal is
+ * nobody's concern unless the piece is awaited.
+ * @param {number} rid
+ * @returns {Promise<PotonganBadan>}
+ */
+function bacaPotongan(rid) {
+  const janji = /** @type {Promise<PotonganBadan>} */ (panggil('plugin:http|fetch_read_body', { rid }));
+  janji.catch(() => {});
+  return janji;
+}
+
+/**
  * The body as a stream that reads the shell's pieces on demand. The shell
  * lets go of a body only when it is cancelled here or when the page has
  * not read it for a long time; nothing here watches garbage collection,
  * which in WebKit collects this stream while the Response still reads it.
+ * The shell is asked for the next piece as soon as one arrives, so that
+ * the page decodes one piece while the shell sends the next.
  * @param {number} rid
  * @param {AbortSignal | null | undefined} signal
+ * @param {Promise<PotonganBadan> | null} pertama the first piece, already asked for
  * @returns {ReadableStream<Uint8Array>}
  */
-function aliranBadan(rid, signal) {
+function aliranBadan(rid, signal, pertama) {
   let selesai = false;
+  /** @type {Promise<PotonganBadan> | null} */
+  let berikut = pertama;
   /** @type {ReadableStreamDefaultController<Uint8Array>} */
   let kendali;
   const tutup = () => {
@@ -194,15 +214,18 @@ function aliranBadan(rid, signal) {
       },
       async pull(c) {
         if (selesai) return;
+        const janji = berikut ?? bacaPotongan(rid);
+        berikut = null;
         let potong;
         try {
-          potong = /** @type {PotonganBadan} */ (await panggil('plugin:http|fetch_read_body', { rid }));
+          potong = await janji;
         } catch (galat) {
           if (selesai) return;
           tutup();
           throw galat;
         }
         if (selesai) return;
+        if (!potong.done) berikut = bacaPotongan(rid);
         const bytes = dariBase64(potong.data);
         if (bytes.length > 0) c.enqueue(bytes);
         if (potong.done) {
@@ -241,10 +264,12 @@ export async function fetch(input, init = {}) {
       ridJanji.then((r) => batalkan('plugin:http|fetch_cancel', r), () => {});
     })
   );
+  const kepala = panggil('plugin:http|fetch_send', { rid });
+  // The first piece of the body travels while the head is awaited: a small
+  // answer needs no round trip of its own.
+  const pertama = clientConfig.method === 'HEAD' ? null : bacaPotongan(rid);
   const jawaban = /** @type {KepalaJawaban} */ (
-    await ikutiBatal(panggil('plugin:http|fetch_send', { rid }), signal, () =>
-      batalkan('plugin:http|fetch_cancel', rid),
-    )
+    await ikutiBatal(kepala, signal, () => batalkan('plugin:http|fetch_cancel', rid))
   );
 
   const { status } = jawaban;
@@ -256,7 +281,7 @@ export async function fetch(input, init = {}) {
   if (TANPA_BADAN.has(status) || clientConfig.method === 'HEAD') {
     batalkan('plugin:http|fetch_cancel_body', rid);
   } else {
-    badan = aliranBadan(rid, signal);
+    badan = aliranBadan(rid, signal, pertama);
   }
   const headers = kepalaJawaban(jawaban.headers);
   let respons;

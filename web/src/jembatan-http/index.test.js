@@ -171,6 +171,30 @@ describe('fetch through the shell', () => {
     expect(res.status).toBe(status);
     expect(res.body).toBe(null);
     expect(await res.text()).toBe('');
+    expect(names(shell)).toEqual(['fetch', 'fetch_send', 'fetch_read_body', 'fetch_cancel_body']);
+  });
+
+  it('asks for the first piece while the head is on its way, and one piece ahead after that', async () => {
+    install({ 'http://toko.example/diam': 'hang', 'http://toko.example/tiga': { chunks: ['a', 'b', 'c'] } });
+    const waiting = fetch('http://toko.example/diam');
+    await vi_waitFor(() => names(shell).includes('fetch_read_body'));
+    expect(names(shell)).toEqual(['fetch', 'fetch_send', 'fetch_read_body']);
+    shell.pending[0].reject('request cancelled');
+    await waiting.catch(() => {});
+
+    shell.calls.length = 0;
+    const res = await fetch('http://toko.example/tiga');
+    const reader = res.body.getReader();
+    expect(new TextDecoder().decode((await reader.read()).value)).toBe('a');
+    // 'a' came with the head; 'b' is already asked for, 'c' not yet.
+    expect(names(shell)).toEqual(['fetch', 'fetch_send', 'fetch_read_body', 'fetch_read_body']);
+    expect(new TextDecoder().decode((await reader.read()).value)).toBe('b');
+  });
+
+  it('a HEAD request asks for no body', async () => {
+    install({ 'http://toko.example/x': { chunks: [] } });
+    const res = await fetch('http://toko.example/x', { method: 'HEAD' });
+    expect(res.body).toBe(null);
     expect(names(shell)).toEqual(['fetch', 'fetch_send', 'fetch_cancel_body']);
   });
 

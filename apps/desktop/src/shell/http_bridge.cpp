@@ -20,18 +20,18 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using nlohmann::json;
 
-constexpr std::size_t kChunk = 64 * 1024;
-
 const char kCancelled[] = "request cancelled";
 
 /// Answers collected under a request's lock and given after it is released.
 struct Answers {
   std::vector<std::pair<ResponderPtr, json>> resolved;
+  std::vector<std::pair<ResponderPtr, std::string>> resolved_text;  // JSON text
   std::vector<std::pair<ResponderPtr, std::string>> rejected;
   bool finished = false;  // the request id is done with
 
   void give() {
     for (auto& [r, v] : resolved) r->resolve(std::move(v));
+    for (auto& [r, t] : resolved_text) r->resolve_json(std::move(t));
     for (auto& [r, m] : rejected) r->reject(std::move(m));
   }
 };
@@ -175,14 +175,16 @@ class HttpRequest final : public TransferSink {
         a.finished = true;
         continue;
       }
-      const std::size_t n = std::min(kChunk, unread());
+      const std::size_t n = std::min(limits_.piece, unread());
       std::string_view piece(buffer_.data() + offset_, n);
       offset_ += n;
       const bool done = finished_ && !error_ && unread() == 0;
-      a.resolved.emplace_back(std::move(r), json{{"data", base64_encode(piece)}, {"done", done}});
+      // Base64 needs no escaping: the answer is written as text at once.
+      a.resolved_text.emplace_back(std::move(r), "{\"data\":\"" + base64_encode(piece) +
+                                                     "\",\"done\":" + (done ? "true" : "false") + "}");
       a.finished = a.finished || done;
     }
-    if (offset_ >= kChunk && offset_ * 2 >= buffer_.size()) {
+    if (offset_ >= limits_.piece && offset_ * 2 >= buffer_.size()) {
       buffer_.erase(0, offset_);
       offset_ = 0;
     }

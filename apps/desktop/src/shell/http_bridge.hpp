@@ -13,7 +13,7 @@
 //                     "url": "<final address>", "headers": [["name", "value"], ...],
 //                     "rid": n}, once the final response's head has arrived.
 //   fetch_read_body  {"rid": n} -> {"data": "<base64>", "done": false}: the next
-//                    piece of the body (at most 64 KiB, at least one byte
+//                    piece of the body (at most `HttpBodyLimits::piece`, at least one byte
 //                    unless "done"); "done" true on the last piece, after
 //                    which the request id is gone.
 //   fetch_cancel     {"rid": n} -> null. Aborts the transfer; waiting calls
@@ -48,7 +48,9 @@ class HttpRequests;
 /// waited for `stall` counts as dropped and is let go when the next request
 /// starts; the page never has to say that it dropped a response.
 struct HttpBodyLimits {
-  std::size_t max_unread = 1024 * 1024;
+  std::size_t max_unread = 2 * 1024 * 1024;
+  /// The most one `fetch_read_body` gives: few round trips for a large body.
+  std::size_t piece = 1024 * 1024;
   std::chrono::milliseconds stall = std::chrono::seconds(60);
 };
 

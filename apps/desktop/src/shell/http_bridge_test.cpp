@@ -217,8 +217,8 @@ TEST_F(HttpBridgeTest, BodyWithoutContentTypeGetsNoneAdded) {
   EXPECT_EQ(seen.body, std::string("\x00\x01\xff", 3));
 }
 
-TEST_F(HttpBridgeTest, MegabyteBodyArrivesInChunks) {
-  std::string big(1024 * 1024 + 17, '\0');
+TEST_F(HttpBridgeTest, LargeBodyArrivesInPieces) {
+  std::string big(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);
   LoopbackHttp server([&](const SeenRequest&) {
     Reply reply;
@@ -229,8 +229,8 @@ TEST_F(HttpBridgeTest, MegabyteBodyArrivesInChunks) {
   ASSERT_EQ(f.error, "");
   EXPECT_EQ(f.body.size(), big.size());
   EXPECT_TRUE(f.body == big);
-  EXPECT_GE(f.chunk_sizes.size(), 17u);
-  for (auto n : f.chunk_sizes) EXPECT_LE(n, 64u * 1024);
+  EXPECT_GE(f.chunk_sizes.size(), 4u);
+  for (auto n : f.chunk_sizes) EXPECT_LE(n, 1024u * 1024);
 }
 
 TEST_F(HttpBridgeTest, RedirectsFollowFetchRules) {

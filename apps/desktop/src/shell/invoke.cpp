@@ -16,6 +16,11 @@ void TextResponder::resolve(nlohmann::ordered_json value) {
   deliver(true, answer_text(value));
 }
 
+void TextResponder::resolve_json(std::string text) {
+  if (answered_.exchange(true)) return;
+  deliver(true, std::move(text));
+}
+
 void TextResponder::reject(std::string message) {
   if (answered_.exchange(true)) return;
   deliver(false, answer_message(message));

@@ -21,6 +21,9 @@ class Responder {
   virtual ~Responder() = default;
   virtual void resolve(nlohmann::ordered_json value) = 0;
   virtual void reject(std::string message) = 0;
+  /// Answers with a value already written as JSON text (well-formed, of
+  /// ASCII only), for large answers that need not be built as a value.
+  virtual void resolve_json(std::string text) { resolve(nlohmann::ordered_json::parse(text)); }
 };
 using ResponderPtr = std::shared_ptr<Responder>;
 
@@ -37,6 +40,7 @@ class TextResponder : public Responder {
  public:
   void resolve(nlohmann::ordered_json value) override;
   void reject(std::string message) override;
+  void resolve_json(std::string text) override;
 
  protected:
   /// Called at most once, with the answer's text.

@@ -65,6 +65,20 @@ TEST(AnswerText, AFailureMessageIsRepairedToo) {
   EXPECT_EQ(r.last->second, "Printer \"" + kRepaired + "\" tidak bisa dibuka (kode 1030)");
 }
 
+TEST(AnswerText, TextWrittenAheadGoesOutAsItIs) {
+  Recorder r;
+  r.resolve_json(R"({"data":"QUJD","done":true})");
+  r.resolve(nullptr);
+  EXPECT_EQ(r.deliveries, 1);
+  EXPECT_EQ(r.last, std::make_pair(true, std::string(R"({"data":"QUJD","done":true})")));
+
+  // Responders that take values get the value the text stands for.
+  ordered_json got;
+  FunctionResponder f([&](bool, ordered_json v) { got = std::move(v); });
+  f.resolve_json(R"({"data":"QUJD","done":true})");
+  EXPECT_EQ(got, (ordered_json{{"data", "QUJD"}, {"done", true}}));
+}
+
 TEST(AnswerText, OnlyTheFirstAnswerIsDelivered) {
   Recorder r;
   r.reject("pertama");
