@@ -215,6 +215,8 @@ export async function startCups(display, queues, defaultQueue) {
         .sort((a, b) => a - b)
         .map((f) => join(folder, f));
     },
+    /** Pauses (STOP), resumes (CONT) or kills (KILL) the daemon. */
+    signal: (name) => run('sh', [CUPSD, 'signal', dir, name]),
     stop: () => run('sh', [CUPSD, 'stop', dir]).catch(() => {}),
   };
 }

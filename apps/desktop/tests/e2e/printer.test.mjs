@@ -1,6 +1,7 @@
 // Printing from a page of the real program to a private CUPS server: the
-// printer list, a raw job that reaches the device byte for byte, and no job
-// at all from a page that is not the program's own.
+// printer list, also while the server hangs, a raw job that reaches the
+// device byte for byte, and no job at all from a page that is not the
+// program's own.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -54,6 +55,27 @@ test('an unknown printer gives the open failure with the status number', async (
     error: 'Printer "tidak-ada" tidak bisa dibuka (kode 1030)',
     type: 'string',
   });
+});
+
+test('a paused print service leaves the window answering, and daftar_printer gives the empty list', async () => {
+  await cups.signal('STOP');
+  try {
+    const started = Date.now();
+    // The command runs on the UI thread: WebDriver's next answers wait for it.
+    await driver.execute(`window.__daftar = undefined;
+      window.__LINTARA__.invoke('daftar_printer', {}).then(
+        (value) => { window.__daftar = { ok: true, value }; },
+        (error) => { window.__daftar = { ok: false, error }; });`);
+    assert.equal(await driver.title(), 'Kasir');
+    const waited = Date.now() - started;
+    assert.ok(waited < 10000, `the window answered after ${waited} ms`);
+    const answer = await waitFor(() => driver.execute('return window.__daftar'), 10000, 'the answer of daftar_printer');
+    assert.deepEqual(answer, { ok: true, value: { printers: [], bawaan: null } });
+  } finally {
+    await cups.signal('CONT');
+  }
+  const listed = await invokeFromPage(driver, 'daftar_printer', {});
+  assert.deepEqual(listed, { ok: true, value: { printers: ['struk-58', 'struk-80'], bawaan: 'struk-80' } });
 });
 
 test('a remote page that sends prints and then navigates gets none of them through', async () => {

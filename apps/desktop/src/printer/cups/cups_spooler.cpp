@@ -4,12 +4,24 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "printer/cups/connection.hpp"
 
 namespace printer {
 namespace {
 
-constexpr int kConnectTimeoutMs = 30000;
+using cups_io::Answer;
+using cups_io::ask;
+using cups_io::Clock;
+using cups_io::Connection;
+using cups_io::Ipp;
+using cups_io::is_success;
+using cups_io::status_without_answer;
+
+/// Between two attempts to cancel a job on a server that does not answer.
+constexpr auto kCancelRetry = std::chrono::milliseconds(100);
 
 /// What last_error() reports: the IPP status of the thread's last failure.
 thread_local std::uint32_t last_status = IPP_STATUS_OK;
@@ -18,9 +30,10 @@ bool failed(ipp_status_t status) {
   last_status = status;
   return false;
 }
-bool failed_with_cups_error() { return failed(cupsLastError()); }
-
-bool is_success(ipp_status_t status) { return status <= IPP_STATUS_OK_EVENTS_COMPLETE; }
+bool succeeded() {
+  last_status = IPP_STATUS_OK;
+  return true;
+}
 
 std::string dest_name(const cups_dest_t& dest) {
   std::string name = dest.name ? dest.name : "";
@@ -34,44 +47,76 @@ struct Dests {
   ~Dests() { cupsFreeDests(count, dests); }
 };
 
+/// A request about queue `queue`, made by this user.
+Ipp queue_request(ipp_op_t operation, const std::string& queue) {
+  Ipp request(ippNewRequest(operation));
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s", queue.c_str());
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return request;
+}
+
 /// One open printer: its own connection to the server and, once the
 /// document has started, the job that carries it.
 struct OpenedPrinter {
-  http_t* http = nullptr;
+  explicit OpenedPrinter(Clock::time_point deadline) : connection(deadline) {}
+
+  Connection connection;
   std::string queue;
+  std::string resource;  // "/printers/QUEUE"
   int job_id = 0;
   std::string title;
-  bool request_open = false;       // a Send-Document request is under way
-  bool connection_broken = false;  // a request broke off; reconnect before the next
-  bool accepted = false;           // the server took the whole document
-
-  ~OpenedPrinter() {
-    if (http) httpClose(http);
-  }
+  bool request_open = false;  // the Send-Document request is under way
+  bool broken = false;        // a request broke off; connect again before the next
+  bool accepted = false;      // the server answered the whole document with success
 };
 
 OpenedPrinter* opened(PrinterHandle handle) { return reinterpret_cast<OpenedPrinter*>(handle); }
 
-/// Withdraws a job whose document did not arrive whole, so that the server
-/// neither prints a part of it nor keeps it held.
+/// Withdraws a job whose document was not written, so that the server
+/// neither prints a part of it, nor keeps it held, nor prints it once it is
+/// running again. A server that does not answer is asked again until it
+/// does or the job's time is up. The server's answer, or 1282.
 ipp_status_t cancel_job(OpenedPrinter& p) {
-  if (p.request_open || p.connection_broken) {
-    // Dropping the connection aborts an unfinished document on the server.
-    p.request_open = false;
-    p.connection_broken = false;
-    if (httpReconnect2(p.http, kConnectTimeoutMs, nullptr) != 0) return cupsLastError();
+  for (;;) {
+    if (p.request_open || p.broken) {
+      // Dropping the connection abandons an unfinished document.
+      p.request_open = false;
+      p.broken = !p.connection.reconnect();
+    }
+    if (!p.broken) {
+      Ipp request = queue_request(IPP_OP_CANCEL_JOB, p.queue);
+      ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", p.job_id);
+      const Answer answer = ask(p.connection, std::move(request), "/jobs/");
+      // Any other answer is final: cancelled, or nothing left to cancel.
+      if (answer.status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) return answer.status;
+      p.broken = true;
+    }
+    if (p.connection.expired()) return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    std::this_thread::sleep_for(kCancelRetry);
   }
-  return cupsCancelJob2(p.http, p.queue.c_str(), p.job_id, 0);
 }
 
 class CupsSpooler final : public Spooler {
  public:
+  explicit CupsSpooler(CupsWaits waits) : waits_(waits) {}
+
   bool enum_printers(std::span<std::byte> buffer, std::size_t& needed, std::size_t& count) override {
     needed = 0;
     count = 0;
+    Connection connection(Clock::now() + waits_.list);
+    if (!connection.ok()) return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
     Dests list;
-    list.count = cupsGetDests2(CUPS_HTTP_DEFAULT, &list.dests);
-    if (list.count == 0 && !is_success(cupsLastError())) return failed_with_cups_error();
+    list.count = cupsGetDests2(connection.http(), &list.dests);
+    if (list.count == 0) {
+      // cupsGetDests2 sets no status of its own for an empty list: whether
+      // the server answered at all shows on the connection.
+      if (httpGetStatus(connection.http()) == HTTP_STATUS_ERROR)
+        return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+      if (!is_success(cupsLastError())) return failed(cupsLastError());
+    }
 
     std::vector<std::string> names;
     for (int i = 0; i < list.count; ++i) names.push_back(dest_name(list.dests[i]));
@@ -89,42 +134,44 @@ class CupsSpooler final : public Spooler {
       std::memcpy(text, names[i].c_str(), names[i].size() + 1);
       text += names[i].size() + 1;
     }
-    last_status = IPP_STATUS_OK;
-    return true;
+    return succeeded();
   }
 
   bool default_printer(std::span<char> buffer, std::size_t& size) override {
     size = 0;
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
-    if (!dest) return failed_with_cups_error();
+    Connection connection(Clock::now() + waits_.list);
+    if (!connection.ok()) return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+    cups_dest_t* dest = cupsGetNamedDest(connection.http(), nullptr, nullptr);
+    if (!dest) {
+      return failed(httpGetStatus(connection.http()) == HTTP_STATUS_ERROR
+                        ? IPP_STATUS_ERROR_SERVICE_UNAVAILABLE
+                        : cupsLastError());
+    }
     const std::string name = dest_name(*dest);
     cupsFreeDests(1, dest);
     size = name.size() + 1;
     if (buffer.size() < size) return failed(IPP_STATUS_ERROR_INTERNAL);
     std::memcpy(buffer.data(), name.c_str(), size);
-    last_status = IPP_STATUS_OK;
-    return true;
+    return succeeded();
   }
 
   bool open_printer(const char* name, PrinterHandle& handle) override {
-    auto p = std::make_unique<OpenedPrinter>();
-    p->http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                           kConnectTimeoutMs, nullptr);
-    if (!p->http) return failed_with_cups_error();
+    auto p = std::make_unique<OpenedPrinter>(Clock::now() + waits_.job);
+    if (!p->connection.ok()) return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
 
-    // "queue/instance" names an instance of the queue.
+    // "queue/instance" names an instance of the queue: its options are the
+    // client's (lpoptions), the queue is the server's.
     const std::string full = name;
-    const auto slash = full.find('/');
-    p->queue = full.substr(0, slash);
-    const std::string instance = slash == std::string::npos ? std::string() : full.substr(slash + 1);
-    cups_dest_t* dest =
-        cupsGetNamedDest(p->http, p->queue.c_str(), slash == std::string::npos ? nullptr : instance.c_str());
-    if (!dest) return failed_with_cups_error();
-    cupsFreeDests(1, dest);
+    p->queue = full.substr(0, full.find('/'));
+    p->resource = "/printers/" + p->queue;
+    Ipp request = queue_request(IPP_OP_GET_PRINTER_ATTRIBUTES, p->queue);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,
+                 "printer-name");
+    const Answer answer = ask(p->connection, std::move(request), "/");
+    if (!is_success(answer.status)) return failed(answer.status);
 
     handle = static_cast<PrinterHandle>(reinterpret_cast<std::uintptr_t>(p.release()));
-    last_status = IPP_STATUS_OK;
-    return true;
+    return succeeded();
   }
 
   bool start_doc(PrinterHandle handle, const DocInfo& doc) override {
@@ -133,11 +180,21 @@ class CupsSpooler final : public Spooler {
     if (doc.output != nullptr || doc.datatype == nullptr || std::strcmp(doc.datatype, "RAW") != 0)
       return failed(IPP_STATUS_ERROR_DOCUMENT_FORMAT_NOT_SUPPORTED);
     p.title = doc.name ? doc.name : "";
-    p.job_id = cupsCreateJob(p.http, p.queue.c_str(), p.title.c_str(), 0, nullptr);
-    if (p.job_id == 0) return failed_with_cups_error();
+    Ipp request = queue_request(IPP_OP_CREATE_JOB, p.queue);
+    if (!p.title.empty())
+      ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, p.title.c_str());
+    const Answer answer = ask(p.connection, std::move(request), p.resource.c_str());
+    if (!is_success(answer.status)) {
+      // Whether a job was made is unknown; one that was has no document and
+      // cannot print.
+      if (!answer.response) p.broken = true;
+      return failed(answer.status);
+    }
+    ipp_attribute_t* id = ippFindAttribute(answer.response.get(), "job-id", IPP_TAG_INTEGER);
+    if (!id || ippGetInteger(id, 0) <= 0) return failed(IPP_STATUS_ERROR_INTERNAL);
+    p.job_id = ippGetInteger(id, 0);
     p.accepted = false;
-    last_status = IPP_STATUS_OK;
-    return true;
+    return succeeded();
   }
 
   // The page is the job's one document: it opens the Send-Document request
@@ -145,41 +202,46 @@ class CupsSpooler final : public Spooler {
   bool start_page(PrinterHandle handle) override {
     OpenedPrinter& p = *opened(handle);
     if (p.job_id == 0 || p.request_open || p.accepted) return failed(IPP_STATUS_ERROR_NOT_POSSIBLE);
-    if (cupsStartDocument(p.http, p.queue.c_str(), p.job_id, p.title.c_str(), CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE) {
-      p.connection_broken = true;
-      return failed_with_cups_error();
+    const http_status_t sent = cupsStartDocument(p.connection.http(), p.queue.c_str(), p.job_id,
+                                                 p.title.c_str(), CUPS_FORMAT_RAW, 1);
+    if (sent != HTTP_STATUS_CONTINUE) {
+      p.broken = true;
+      return failed(status_without_answer(sent));
     }
     p.request_open = true;
-    last_status = IPP_STATUS_OK;
-    return true;
+    return succeeded();
   }
 
-  // The bytes count as written once the server has accepted the document
-  // they make up; a document it refuses (an empty one, for instance) was
-  // not written at all.
+  // The bytes count as written only once the server's answer to the
+  // document they make up has been read and is a success: a document it
+  // refuses (an empty one, for instance) or never answers was not written.
   bool write(PrinterHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override {
     written = 0;
     OpenedPrinter& p = *opened(handle);
     if (!p.request_open) return failed(IPP_STATUS_ERROR_NOT_POSSIBLE);
-    if (!bytes.empty() && cupsWriteRequestData(p.http, reinterpret_cast<const char*>(bytes.data()),
-                                               bytes.size()) != HTTP_STATUS_CONTINUE) {
-      const ipp_status_t status = cupsLastError();
-      return failed(is_success(status) ? IPP_STATUS_ERROR_SERVICE_UNAVAILABLE : status);
-    }
-    const ipp_status_t status = cupsFinishDocument(p.http, p.queue.c_str());
+    http_t* http = p.connection.http();
     p.request_open = false;
+    if (!bytes.empty()) {
+      const http_status_t sent =
+          cupsWriteRequestData(http, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (sent != HTTP_STATUS_CONTINUE) {
+        p.broken = true;
+        return failed(status_without_answer(sent));
+      }
+    }
+    const Ipp response(cupsGetResponse(http, p.resource.c_str()));
+    if (!response) {
+      p.broken = true;
+      return failed(status_without_answer(httpGetStatus(http)));
+    }
+    const ipp_status_t status = ippGetStatusCode(response.get());
     if (!is_success(status)) return failed(status);
     p.accepted = true;
     written = bytes.size();
-    last_status = IPP_STATUS_OK;
-    return true;
+    return succeeded();
   }
 
-  bool end_page(PrinterHandle) override {
-    last_status = IPP_STATUS_OK;
-    return true;
-  }
+  bool end_page(PrinterHandle) override { return succeeded(); }
 
   bool end_doc(PrinterHandle handle) override {
     OpenedPrinter& p = *opened(handle);
@@ -188,23 +250,23 @@ class CupsSpooler final : public Spooler {
     if (!p.accepted) status = cancel_job(p);
     p.job_id = 0;
     p.accepted = false;
-    if (!is_success(status)) return failed(status);
-    last_status = IPP_STATUS_OK;
-    return true;
+    return is_success(status) ? succeeded() : failed(status);
   }
 
   bool close_printer(PrinterHandle handle) override {
     std::unique_ptr<OpenedPrinter> p(opened(handle));
     if (p->job_id != 0 && !p->accepted) cancel_job(*p);
-    last_status = IPP_STATUS_OK;
-    return true;
+    return succeeded();
   }
 
   std::uint32_t last_error() override { return last_status; }
+
+ private:
+  CupsWaits waits_;
 };
 
 }  // namespace
 
-std::shared_ptr<Spooler> buat_spooler_cups() { return std::make_shared<CupsSpooler>(); }
+std::shared_ptr<Spooler> buat_spooler_cups(CupsWaits waits) { return std::make_shared<CupsSpooler>(waits); }
 
 }  // namespace printer

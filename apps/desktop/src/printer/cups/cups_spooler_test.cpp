@@ -13,6 +13,7 @@
 
 #include "printer/printer.hpp"
 #include "printer/testing/cupsd_privat.hpp"
+#include "printer/testing/stepped_spooler.hpp"
 
 namespace printer {
 namespace {
@@ -115,9 +116,13 @@ class CupsSpoolerTest : public testing::Test {
 
   /// cetak_raw's answer: "null" or the message.
   std::string print(const std::string& printer, std::vector<std::uint8_t> data) {
+    return print_with(spooler_, printer, std::move(data));
+  }
+  std::string print_with(std::shared_ptr<Spooler> spooler, const std::string& printer,
+                         std::vector<std::uint8_t> data) {
     auto promise = std::make_shared<std::promise<std::string>>();
     auto answered = promise->get_future();
-    cetak_raw(runtime_, spooler_, printer, std::move(data),
+    cetak_raw(runtime_, std::move(spooler), printer, std::move(data),
               [promise](shell::Status status) { promise->set_value(status.ok() ? "null" : status.error()); });
     if (answered.wait_for(10s) != std::future_status::ready) return "(no answer within 10 s)";
     return answered.get();
@@ -269,6 +274,17 @@ TEST_F(CupsSpoolerTest, StoppedServer) {
   EXPECT_EQ(print("kasir", {0x0A}), "Printer \"kasir\" tidak bisa dibuka (kode 1282)");
 }
 
+// A server that is paused answers nothing: each list call gives up after the
+// list's wait, and the list is the one of a server that is not running.
+TEST_F(CupsSpoolerTest, PausedServerGivesTheEmptyListInBoundedTime) {
+  add_queue("kasir");
+  ASSERT_EQ(server->set_default("kasir"), "");
+  ASSERT_EQ(server->signal("STOP"), "");
+  EXPECT_EQ(list(), R"({"printers":[],"bawaan":null})");
+  ASSERT_EQ(server->signal("CONT"), "");
+  EXPECT_EQ(list(), R"({"printers":["kasir"],"bawaan":"kasir"})");
+}
+
 TEST_F(CupsSpoolerTest, TwoJobsAtOnce) {
   add_queue("kasir");
   add_queue("dapur");
@@ -285,6 +301,147 @@ TEST_F(CupsSpoolerTest, TwoJobsAtOnce) {
   EXPECT_EQ(test_support::read_file(kasir[0]), big);
   EXPECT_EQ(test_support::read_file(dapur[0]), small);
 }
+
+using test_support::JobCall;
+using test_support::Moment;
+using test_support::Point;
+
+std::function<std::string()> server_signal(const char* name) {
+  return [name] { return server->signal(name); };
+}
+std::function<std::string()> server_restart() {
+  return [] { return server->start(); };
+}
+std::function<std::string()> server_kill_and_restart() {
+  return [] {
+    const std::string killed = server->signal("KILL");
+    return killed.empty() ? server->start() : killed;
+  };
+}
+
+std::vector<std::uint8_t> two_megabytes() {
+  std::vector<std::uint8_t> data(2 * 1024 * 1024);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 31 + i / 4096);
+  return data;
+}
+
+enum class Outcome {
+  kPrinted,   // one job, completed, its bytes at the device exactly once
+  kCanceled,  // one job, cancelled; nothing at the device
+  kNoJob,     // no job at all
+};
+
+struct FaultCase {
+  const char* title;
+  std::vector<std::uint8_t> data;
+  std::vector<Point> points;
+  std::string answer;
+  Outcome outcome;
+  CupsWaits waits{};
+  friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.title; }
+};
+
+class ServerFaultTest : public CupsSpoolerTest, public testing::WithParamInterface<FaultCase> {};
+
+// The print service paused, killed and started again at chosen points of a
+// job. A pause holds the server still, so that the job's thread reaches a
+// known point (sending, or waiting for an answer) before the server dies.
+// The answer is null only where the bytes reached the device; every other
+// answer leaves a cancelled job or none, so nothing prints later either.
+TEST_P(ServerFaultTest, AnswerAndWhatReachesTheDevice) {
+  const FaultCase& c = GetParam();
+  add_queue("kasir");
+  auto stepped = std::make_shared<test_support::SteppedSpooler>(buat_spooler_cups(c.waits), c.points);
+  EXPECT_EQ(print_with(stepped, "kasir", c.data), c.answer);
+  EXPECT_EQ(stepped->problems(), std::vector<std::string>{});
+
+  // The server runs again, whatever the points left it in.
+  if (server->signal("CONT") != "") {
+    ASSERT_EQ(server->start(), "");
+  }
+  const auto jobs = finished_jobs("kasir");
+  switch (c.outcome) {
+    case Outcome::kPrinted: {
+      ASSERT_EQ(jobs.size(), 1u);
+      EXPECT_EQ(jobs[0].state, kJobCompleted);
+      const auto files = server->wait_for_captures("kasir", 1, 10s);
+      ASSERT_EQ(files.size(), 1u);
+      EXPECT_TRUE(test_support::read_file(files[0]) == c.data) << "the device got other bytes";
+      break;
+    }
+    case Outcome::kCanceled:
+      ASSERT_EQ(jobs.size(), 1u);
+      EXPECT_EQ(jobs[0].state, kJobCanceled);
+      break;
+    case Outcome::kNoJob:
+      EXPECT_TRUE(jobs.empty());
+      break;
+  }
+  if (c.outcome != Outcome::kPrinted) {
+    EXPECT_TRUE(server->captured("kasir").empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StopKillRestart, ServerFaultTest,
+                         testing::Values(
+                             // The printer cannot be opened when its server is gone, whatever the
+                             // server said before; the queue is still there.
+                             FaultCase{"gone_while_opening",
+                                       esc_pos_receipt(),
+                                       {{JobCall::kOpen, Moment::kBefore, server_signal("STOP")},
+                                        {JobCall::kOpen, Moment::kWaiting, server_signal("KILL")},
+                                        {JobCall::kOpen, Moment::kAfter, server_restart()}},
+                                       "Printer \"kasir\" tidak bisa dibuka (kode 1282)",
+                                       Outcome::kNoJob},
+                             FaultCase{"gone_before_the_job",
+                                       esc_pos_receipt(),
+                                       {{JobCall::kStartDoc, Moment::kBefore, server_signal("KILL")},
+                                        {JobCall::kStartDoc, Moment::kAfter, server_restart()}},
+                                       "Dokumen cetak tidak bisa dimulai (kode 1282)",
+                                       Outcome::kNoJob},
+                             FaultCase{"gone_before_the_document",
+                                       esc_pos_receipt(),
+                                       {{JobCall::kStartPage, Moment::kBefore, server_signal("KILL")},
+                                        {JobCall::kStartPage, Moment::kAfter, server_restart()}},
+                                       "Struk tidak terkirim ke printer (kode 1282)",
+                                       Outcome::kCanceled},
+                             // Back before the document starts: the job carries on with it.
+                             FaultCase{"restarted_before_the_document",
+                                       esc_pos_receipt(),
+                                       {{JobCall::kStartPage, Moment::kBefore, server_kill_and_restart()}},
+                                       "null",
+                                       Outcome::kPrinted},
+                             // More bytes than the connection holds: the job is still sending.
+                             FaultCase{"gone_while_the_bytes_are_sent",
+                                       two_megabytes(),
+                                       {{JobCall::kStartPage, Moment::kBefore, server_signal("STOP")},
+                                        {JobCall::kWrite, Moment::kWaiting, server_kill_and_restart()}},
+                                       "Struk tidak terkirim ke printer (kode 1282)",
+                                       Outcome::kCanceled},
+                             // A receipt fits into the connection: every byte is sent and the job
+                             // waits for the answer. The server is back only while the job is
+                             // being cancelled, which asks again until it answers.
+                             FaultCase{"gone_after_the_last_byte_before_the_answer",
+                                       esc_pos_receipt(),
+                                       {{JobCall::kStartPage, Moment::kBefore, server_signal("STOP")},
+                                        {JobCall::kWrite, Moment::kWaiting, server_signal("KILL")},
+                                        {JobCall::kEndDoc, Moment::kDuring, server_restart()}},
+                                       "Struk tidak terkirim ke printer (kode 1282)",
+                                       Outcome::kCanceled},
+                             FaultCase{"paused_while_the_bytes_are_sent",
+                                       two_megabytes(),
+                                       {{JobCall::kStartPage, Moment::kBefore, server_signal("STOP")},
+                                        {JobCall::kWrite, Moment::kWaiting, server_signal("CONT")}},
+                                       "null",
+                                       Outcome::kPrinted},
+                             // A server that stays paused: the job gives up when its time is up.
+                             FaultCase{"paused_for_longer_than_the_job_waits",
+                                       esc_pos_receipt(),
+                                       {{JobCall::kOpen, Moment::kBefore, server_signal("STOP")}},
+                                       "Printer \"kasir\" tidak bisa dibuka (kode 1282)",
+                                       Outcome::kNoJob,
+                                       CupsWaits{.job = 1500ms}}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace
 }  // namespace printer

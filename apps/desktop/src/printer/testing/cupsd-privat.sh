@@ -9,6 +9,9 @@
 #   cupsd-privat.sh set-default DIR NAME    make NAME the server's default destination
 #   cupsd-privat.sh run DIR COMMAND...      run a CUPS command against the daemon,
 #                                           e.g. run DIR cupsreject NAME, run DIR cupsdisable NAME
+#   cupsd-privat.sh signal DIR STOP|CONT|KILL
+#                                           pause, resume or kill the daemon and wait until it
+#                                           has taken effect (start brings a killed one back)
 #
 # A job of queue NAME ends up as DIR/capture/NAME/<job-id> (the bytes exactly
 # as the device would have received them) and DIR/capture/NAME/<job-id>.title;
@@ -17,7 +20,7 @@
 set -eu
 
 usage() {
-  echo "usage: $0 start|stop DIR | add-queue|set-default DIR NAME | run DIR COMMAND..." >&2
+  echo "usage: $0 start|stop DIR | add-queue|set-default DIR NAME | run DIR COMMAND... | signal DIR STOP|CONT|KILL" >&2
   exit 2
 }
 
@@ -75,6 +78,11 @@ alive() {
   [ "$state" != Z ] && [ "$state" != X ]
 }
 
+# The process state letter: T while stopped.
+state() {
+  read -r _ _ letter _ <"/proc/$1/stat" 2>/dev/null && echo "$letter"
+}
+
 running_pid() {
   [ -f "$dir/cupsd.pid" ] || return 1
   read -r pid <"$dir/cupsd.pid" || return 1
@@ -112,6 +120,7 @@ case $cmd in
   stop)
     if pid=$(running_pid); then
       kill -TERM "$pid"
+      kill -CONT "$pid" 2>/dev/null || true # a paused daemon ends too
       i=0
       while alive "$pid" && [ $i -lt 500 ]; do
         sleep 0.01
@@ -136,6 +145,32 @@ case $cmd in
     [ $# -ge 3 ] || usage
     shift 2
     CUPS_SERVER=$sock "$@"
+    ;;
+  signal)
+    [ $# -eq 3 ] || usage
+    pid=$(running_pid) || {
+      echo "cupsd-privat: cupsd is not running" >&2
+      exit 1
+    }
+    sig=$3
+    case $sig in STOP | CONT | KILL) ;; *) usage ;; esac
+    taken_effect() {
+      case $sig in
+        STOP) [ "$(state "$pid")" = T ] ;;
+        CONT) [ "$(state "$pid")" != T ] ;;
+        KILL) ! alive "$pid" ;;
+      esac
+    }
+    kill -s "$sig" "$pid"
+    i=0
+    until taken_effect; do
+      if [ $i -ge 500 ]; then
+        echo "cupsd-privat: cupsd did not take SIG$sig" >&2
+        exit 1
+      fi
+      sleep 0.01
+      i=$((i + 1))
+    done
     ;;
   *) usage ;;
 esac

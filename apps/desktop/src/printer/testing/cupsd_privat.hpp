@@ -41,6 +41,9 @@ class CupsdPrivat {
 
   std::string add_queue(const std::string& name) { return run({"add-queue", dir_.string(), name}); }
   std::string set_default(const std::string& name) { return run({"set-default", dir_.string(), name}); }
+  /// Sends the daemon STOP, CONT or KILL and waits until it is paused,
+  /// running again or gone.
+  std::string signal(const std::string& name) { return run({"signal", dir_.string(), name}); }
 
   /// Folder in which queue `name` captures its jobs.
   std::filesystem::path capture(const std::string& name) const { return dir_ / "capture" / name; }
