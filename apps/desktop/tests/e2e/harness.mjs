@@ -79,9 +79,13 @@ export async function startDisplay() {
     env,
     dir,
     async stop() {
+      const ended = (p) => (p.exitCode !== null || p.signalCode !== null ? null : new Promise((r) => p.once('exit', r)));
+      const exits = [ended(wm), ended(xvfb)];
       wm.kill();
       xvfb.kill();
-      rmSync(dir, { recursive: true, force: true });
+      await Promise.race([Promise.all(exits), new Promise((r) => setTimeout(r, 5000))]);
+      // A program that is still ending may write into its home meanwhile.
+      rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
     },
   };
 }
