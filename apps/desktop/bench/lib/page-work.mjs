@@ -46,10 +46,23 @@ export const FILES = `async ({ paths, passes }) => {
 export const PRINT = `async ({ receipt, size }) => {
   const data = new Array(size);
   for (let i = 0; i < size; i++) data[i] = receipt[i % receipt.length];
-  const s0 = performance.now();
-  JSON.stringify({ cmd: 'cetak_raw', args: { printer: 'bench', data } });
-  const json = performance.now() - s0;
   const t0 = performance.timeOrigin + performance.now();
   await window.__LINTARA__.invoke('cetak_raw', { printer: 'bench', data });
-  return { t0, answered: performance.timeOrigin + performance.now(), json };
+  return { t0, answered: performance.timeOrigin + performance.now() };
+}`;
+
+/**
+ * The same call as PRINT to a command that is not found: it crosses the
+ * bridge and the shell reads it, but no job starts. Ends once the shell has
+ * let go of the refused call's arguments (the next call waits for that).
+ */
+export const NOT_FOUND = `async ({ receipt, size }) => {
+  const data = new Array(size);
+  for (let i = 0; i < size; i++) data[i] = receipt[i % receipt.length];
+  const t0 = performance.now();
+  const refused = await window.__LINTARA__.invoke('bench_not_found', { printer: 'bench', data }).then(() => 'answered', (e) => e);
+  const took = performance.now() - t0;
+  if (refused !== 'Command bench_not_found not found') throw new Error(String(refused));
+  await window.__LINTARA__.invoke('plugin:app|version', {});
+  return took;
 }`;
