@@ -65,10 +65,11 @@ json* at_path(json& root, std::string_view path) {
   return at;
 }
 
-json byte_array(const std::string& bytes) {
+/// The JSON array of the bytes that `base64` encodes, or nothing.
+std::optional<json> byte_array(std::string_view base64) {
   json::array_t values;
-  values.reserve(bytes.size());
-  for (const char b : bytes) values.emplace_back(static_cast<unsigned char>(b));
+  values.reserve(base64.size() / 4 * 3);
+  if (!base64_decode_each(base64, [&values](std::uint8_t b) { values.emplace_back(b); })) return std::nullopt;
   return json(std::move(values));
 }
 
@@ -97,11 +98,11 @@ Result<BridgeCall> read_bridge_message(std::string_view message) {
       if (!path.is_string() || rest.empty()) return invalid();
       rest.remove_prefix(1);
       const std::size_t end = rest.find('\n');
-      std::optional<std::string> bytes = base64_decode(rest.substr(0, end));
+      std::optional<json> bytes = byte_array(rest.substr(0, end));
       rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
       json* slot = at_path(call.args, path.get_ref<const std::string&>());
       if (!bytes || slot == nullptr || !slot->is_null()) return invalid();
-      *slot = byte_array(*bytes);
+      *slot = std::move(*bytes);
     }
   }
   if (!rest.empty()) return invalid();
