@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { startCups, startDisplay } from '../tests/e2e/harness.mjs';
 import { Arrivals } from './lib/capture.mjs';
-import { CALLS, FILES, GETS, NOT_FOUND, PRINT } from './lib/page-work.mjs';
+import { CALLS, FILES, GETS, NO_QUEUE, PRINT } from './lib/page-work.mjs';
 import { nowEpoch } from './lib/procs.mjs';
 import { openBare, openChromium, openOurs } from './lib/sessions.mjs';
 import { BUILD, LARGE, SHELL_BENCH, SMALL, bridgeModule, distFiles, startServer } from './lib/setup.mjs';
@@ -132,7 +132,7 @@ async function measureRounds(display, origin, cups, rows, parts) {
   const prints = !parts.has('print') ? [] : sizes.map(([name, size, target]) => ({
     size,
     total: row('printing', `cetak_raw ${name} (${size} B) → capture file`, 'ms', 'lp -o raw', target),
-    transport: row('printing', `  ${name}: the same call to a command that is not found (page, relay, shell reading it; no job)`, 'ms', '', null),
+    transport: row('printing', `  ${name}: the same call to a queue that does not exist (page, relay, shell reading it, one cupsd look-up; no job)`, 'ms', '', null),
     answer: row('printing', `  ${name}: call → answer (page, relay, shell, job handed to cupsd)`, 'ms', '', null),
     spool: row('printing', `  ${name}: answer → capture file (cupsd, backend; below 0 when the file landed first)`, 'ms', '', null),
   }));
@@ -184,7 +184,7 @@ async function measureRounds(display, origin, cups, rows, parts) {
             const landed = await arrivals.next();
             if (landed.size !== p.size) throw new Error(`captured ${landed.size} of ${p.size} bytes`);
             parts = { answer: got.answered - got.t0, spool: landed.time - got.answered };
-            parts.transport = await ours.run(NOT_FOUND, { receipt: rc, size: p.size });
+            parts.transport = await ours.run(NO_QUEUE, { receipt: rc, size: p.size });
             return landed.time - got.t0;
           };
           const viaLp = async () => {

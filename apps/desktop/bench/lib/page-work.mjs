@@ -52,17 +52,16 @@ export const PRINT = `async ({ receipt, size }) => {
 }`;
 
 /**
- * The same call as PRINT to a command that is not found: it crosses the
- * bridge and the shell reads it, but no job starts. Ends once the shell has
- * let go of the refused call's arguments (the next call waits for that).
+ * The same call as PRINT to a queue that does not exist: it crosses the
+ * bridge, the shell reads it and its task reads the bytes, and the spooler
+ * refuses it on its first look-up, so no job starts.
  */
-export const NOT_FOUND = `async ({ receipt, size }) => {
+export const NO_QUEUE = `async ({ receipt, size }) => {
   const data = new Array(size);
   for (let i = 0; i < size; i++) data[i] = receipt[i % receipt.length];
   const t0 = performance.now();
-  const refused = await window.__LINTARA__.invoke('bench_not_found', { printer: 'bench', data }).then(() => 'answered', (e) => e);
+  const refused = await window.__LINTARA__.invoke('cetak_raw', { printer: 'bench-tidak-ada', data }).then(() => 'printed', (e) => e);
   const took = performance.now() - t0;
-  if (refused !== 'Command bench_not_found not found') throw new Error(String(refused));
-  await window.__LINTARA__.invoke('plugin:app|version', {});
+  if (!String(refused).startsWith('Printer "bench-tidak-ada" tidak bisa dibuka')) throw new Error(String(refused));
   return took;
 }`;
