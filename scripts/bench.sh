@@ -3,7 +3,8 @@
 # suite (apps/desktop/bench/bench.mjs) and prints its table; the table is
 # also written to $BUILD_DIR/bench-table.md. Not a test: it never fails on a
 # figure, and CI does not run it. BENCH_RUNS (default 7) sets the number of
-# alternating runs; BENCH_ONLY=startup,rounds,shell picks sections.
+# alternating runs; BENCH_ONLY picks sections: startup, bridge, print, http,
+# files (rounds stands for those four) and shell, e.g. BENCH_ONLY=bridge,print.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export BUILD_DIR=${BUILD_DIR:-apps/desktop/build}

@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import { startCups, startDisplay } from '../tests/e2e/harness.mjs';
 import { Arrivals } from './lib/capture.mjs';
-import { CALLS, FILES, GETS, PRINT } from './lib/page-work.mjs';
+import { CALLS, FILES, GETS, NO_QUEUE, PRINT } from './lib/page-work.mjs';
 import { nowEpoch } from './lib/procs.mjs';
 import { openBare, openChromium, openOurs } from './lib/sessions.mjs';
 import { BUILD, LARGE, SHELL_BENCH, SMALL, bridgeModule, distFiles, startServer } from './lib/setup.mjs';
@@ -111,28 +111,32 @@ async function measureStartup(display, origin, rows) {
   }
 }
 
-async function measureRounds(display, origin, cups, rows) {
+/** The parts of the rounds: `parts` holds those of bridge, print, http and files to run. */
+async function measureRounds(display, origin, cups, rows, parts) {
   const row = (section, what, unit, peer, target) => {
     const r = new Row(section, what, unit, peer, target);
     rows.push(r);
     return r;
   };
-  const seq = row('command bridge', '1,000 sequential plugin:app|version', 'ms', 'bare reply handler', 1.2);
-  const conc = row('command bridge', '100 plugin:app|version at once', 'ms', 'bare reply handler', 1.5);
+  const firstRow = rows.length;
+  const bridgeRows = parts.has('bridge') && {
+    seq: row('command bridge', '1,000 sequential plugin:app|version', 'ms', 'bare reply handler', 1.2),
+    conc: row('command bridge', '100 plugin:app|version at once', 'ms', 'bare reply handler', 1.5),
+  };
   const rc = receipt();
   const sizes = [
     ['receipt', rc.length, 1.2],
     ['64 KB', 64 * 1024, null],
     ['1 MiB', 1024 * 1024, 2],
   ];
-  const prints = sizes.map(([name, size, target]) => ({
+  const prints = !parts.has('print') ? [] : sizes.map(([name, size, target]) => ({
     size,
     total: row('printing', `cetak_raw ${name} (${size} B) → capture file`, 'ms', 'lp -o raw', target),
-    json: row('printing', `  ${name}: page JSON.stringify of the arguments`, 'ms', '', null),
-    answer: row('printing', `  ${name}: call → answer (page JSON, relay, handler, job handed to cupsd)`, 'ms', '', null),
+    transport: row('printing', `  ${name}: the same call to a queue that does not exist (page, relay, shell reading it, one cupsd look-up; no job)`, 'ms', '', null),
+    answer: row('printing', `  ${name}: call → answer (page, relay, shell, job handed to cupsd)`, 'ms', '', null),
     spool: row('printing', `  ${name}: answer → capture file (cupsd, backend; below 0 when the file landed first)`, 'ms', '', null),
   }));
-  const http = {
+  const http = parts.has('http') && {
     seq: [row('HTTP bridge', '200 sequential 1 KB GETs', 'ms', "web view's own fetch", 1.5),
       row('HTTP bridge', '200 sequential 1 KB GETs', 'ms', "Chromium's fetch", null)],
     conc: [row('HTTP bridge', '200 concurrent 1 KB GETs', 'ms', "web view's own fetch", 1.2),
@@ -140,15 +144,15 @@ async function measureRounds(display, origin, cups, rows) {
     large: [row('HTTP bridge', 'one 10 MiB download', 'ms', "web view's own fetch", 3),
       row('HTTP bridge', 'one 10 MiB download', 'ms', "Chromium's fetch", null)],
   };
-  const files = row('carried files', 'fetch every carried file once (in the page)', 'ms', "web view's own fetch, loopback", null);
+  const files = parts.has('files') && row('carried files', 'fetch every carried file once (in the page)', 'ms', "web view's own fetch, loopback", null);
 
   const bridge = bridgeModule();
   const paths = distFiles();
-  const folder = join(cups.dir, 'capture', 'bench');
-  const arrivals = new Arrivals(folder);
+  const arrivals = cups && new Arrivals(join(cups.dir, 'capture', 'bench'));
   const scratch = join(display.dir, 'lp');
   mkdirSync(scratch, { recursive: true });
   const lpEnv = { ...process.env, CUPS_SERVER: display.env.CUPS_SERVER };
+  const needsBare = parts.has('bridge') || parts.has('http') || parts.has('files');
   const warm = { url: `${origin}/_bench/kb`, size: SMALL };
 
   try {
@@ -156,16 +160,20 @@ async function measureRounds(display, origin, cups, rows) {
       log(`bridge, printing and HTTP run ${r + 1}/${RUNS}`);
       let ours, bare, chrome;
       try {
-        [ours, bare, chrome] = [await openOurs(display), await openBare(display, origin), await openChromium(display, origin)];
+        ours = await openOurs(display);
+        if (needsBare) bare = await openBare(display, origin);
+        if (http) chrome = await openChromium(display, origin);
       } catch (e) {
         const err = e instanceof Error ? e : new Error(String(e));
-        for (const x of rows) if (x.section !== 'start-up' && x.section !== 'memory' && !x.section.startsWith('start-up')) x.add(err, err);
+        for (const x of rows.slice(firstRow)) x.add(err, err);
         await Promise.all([ours?.stop(), bare?.stop(), chrome?.stop()].filter(Boolean));
         continue;
       }
       try {
-        seq.add(...(await pair(r, () => ours.run(CALLS, { kind: 'bridge', n: 1000 }), () => bare.run(CALLS, { kind: 'bare', n: 1000 }))));
-        conc.add(...(await pair(r, () => ours.run(CALLS, { kind: 'bridge', n: 100, batches: 10 }), () => bare.run(CALLS, { kind: 'bare', n: 100, batches: 10 }))));
+        if (bridgeRows) {
+          bridgeRows.seq.add(...(await pair(r, () => ours.run(CALLS, { kind: 'bridge', n: 1000 }), () => bare.run(CALLS, { kind: 'bare', n: 1000 }))));
+          bridgeRows.conc.add(...(await pair(r, () => ours.run(CALLS, { kind: 'bridge', n: 100, batches: 10 }), () => bare.run(CALLS, { kind: 'bare', n: 100, batches: 10 }))));
+        }
 
         for (const p of prints) {
           const file = join(scratch, `data-${p.size}`);
@@ -175,7 +183,8 @@ async function measureRounds(display, origin, cups, rows) {
             const got = await ours.run(PRINT, { receipt: rc, size: p.size });
             const landed = await arrivals.next();
             if (landed.size !== p.size) throw new Error(`captured ${landed.size} of ${p.size} bytes`);
-            parts = { json: got.json, answer: got.answered - got.t0, spool: landed.time - got.answered };
+            parts = { answer: got.answered - got.t0, spool: landed.time - got.answered };
+            parts.transport = await ours.run(NO_QUEUE, { receipt: rc, size: p.size });
             return landed.time - got.t0;
           };
           const viaLp = async () => {
@@ -186,12 +195,12 @@ async function measureRounds(display, origin, cups, rows) {
             return landed.time - t0;
           };
           p.total.add(...(await pair(r, viaShell, viaLp)));
-          p.json.add(parts ? parts.json : new Error('print failed'), NaN);
+          p.transport.add(parts ? parts.transport : new Error('print failed'), NaN);
           p.answer.add(parts ? parts.answer : new Error('print failed'), NaN);
           p.spool.add(parts ? parts.spool : new Error('print failed'), NaN);
         }
 
-        const gets = [
+        const gets = !http ? [] : [
           [http.seq, { url: `${origin}/_bench/kb`, n: 200, concurrent: false, expect: SMALL }],
           [http.conc, { url: `${origin}/_bench/kb`, n: 200, concurrent: true, expect: SMALL }],
           [http.large, { url: `${origin}/_bench/10m`, n: 1, concurrent: false, expect: LARGE }],
@@ -209,18 +218,20 @@ async function measureRounds(display, origin, cups, rows) {
           pairRows[1].add(o, c);
         }
 
-        files.add(...(await pair(r, () => ours.run(FILES, { paths, passes: 5 }), async () => {
-          await bare.navigate(`${origin}/_bench/page.html`);
-          return bare.run(FILES, { paths, passes: 5 });
-        })));
+        if (files) {
+          files.add(...(await pair(r, () => ours.run(FILES, { paths, passes: 5 }), async () => {
+            await bare.navigate(`${origin}/_bench/page.html`);
+            return bare.run(FILES, { paths, passes: 5 });
+          })));
+        }
       } finally {
         await ours.stop();
-        await bare.stop();
-        await chrome.stop();
+        await bare?.stop();
+        await chrome?.stop();
       }
     }
   } finally {
-    arrivals.close();
+    arrivals?.close();
   }
 }
 
@@ -246,7 +257,7 @@ async function measureShell(rows) {
       rows.push(size, serve);
     } else {
       const [name, arg] = b.name.split('/');
-      const what = name === 'parse_print_call' ? "shell: parse the call's JSON" : 'shell: read data as bytes';
+      const what = name === 'read_print_message' ? "shell: read the relay's message (call JSON, Base64 back to a JSON array)" : 'shell: read data as bytes';
       const row = new Row('printing', `  ${what}, ${arg} B`, 'ms', '', null);
       row.add(ms(b), NaN);
       rows.push(row);
@@ -254,19 +265,32 @@ async function measureShell(rows) {
   }
 }
 
+const ROUND_PARTS = ['bridge', 'print', 'http', 'files'];
+
+/** The sections BENCH_ONLY names (all by default); "rounds" stands for bridge, print, http and files. */
+function sections() {
+  const named = (process.env.BENCH_ONLY || 'startup,rounds,shell').split(',').map((x) => x.trim()).filter(Boolean);
+  const out = new Set(named.flatMap((x) => (x === 'rounds' ? ROUND_PARTS : [x])));
+  const known = new Set(['startup', 'shell', ...ROUND_PARTS]);
+  const unknown = [...out].filter((x) => !known.has(x));
+  if (unknown.length) throw new Error(`BENCH_ONLY: unknown section ${unknown.join(', ')} (known: startup, rounds, ${ROUND_PARTS.join(', ')}, shell)`);
+  return out;
+}
+
 async function main() {
   const rows = [];
-  const only = process.env.BENCH_ONLY ? process.env.BENCH_ONLY.split(',') : ['startup', 'rounds', 'shell'];
+  const only = sections();
+  const parts = new Set(ROUND_PARTS.filter((x) => only.has(x)));
   const display = await startDisplay();
   const server = await startServer();
   let cups;
   try {
-    if (only.includes('startup')) await measureStartup(display, server.origin, rows);
-    if (only.includes('rounds')) {
-      cups = await startCups(display, ['bench']);
-      await measureRounds(display, server.origin, cups, rows);
+    if (only.has('startup')) await measureStartup(display, server.origin, rows);
+    if (parts.size) {
+      if (parts.has('print')) cups = await startCups(display, ['bench']);
+      await measureRounds(display, server.origin, cups, rows, parts);
     }
-    if (only.includes('shell')) await measureShell(rows);
+    if (only.has('shell')) await measureShell(rows);
   } finally {
     await cups?.stop();
     await server.close();

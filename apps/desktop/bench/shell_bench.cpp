@@ -1,6 +1,6 @@
 // Micro-benchmarks of the shell's own work on the paths the suite measures
-// end to end: serving the carried files, and reading a print's bytes from
-// the command bridge's message.
+// end to end: serving the carried files, reading the command bridge's
+// message of a print, and reading the print's bytes from its arguments.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "argumen.hpp"
+#include "base64.hpp"
+#include "bridge_message.hpp"
 #include "carried_files.hpp"
 #include "konteks.hpp"
 
@@ -34,27 +36,33 @@ void serve_every_carried_file(benchmark::State& state) {
 }
 BENCHMARK(serve_every_carried_file)->Unit(benchmark::kMillisecond);
 
-/// The call text the relay hands on for a print of `size` bytes.
-std::string print_call(std::size_t size) {
-  std::vector<int> data(size);
-  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<int>((i * 37 + 11) % 256);
-  nlohmann::json call = {{"cmd", "cetak_raw"}, {"args", {{"printer", "bench"}, {"data", data}}}};
-  return call.dump();
+/// The message the relay hands on for a print of `size` bytes, its data
+/// packed as the page's bridge packs it.
+std::string print_message(std::size_t size) {
+  std::string data(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 37 + 11) % 256);
+  return "lintara://localhost/index.html\n"
+         "{\"cmd\":\"cetak_raw\",\"args\":{\"printer\":\"bench\",\"data\":null},\"bytes\":[\"/data\"]}\n" +
+         shell::base64_encode(data);
 }
 
-void parse_print_call(benchmark::State& state) {
-  const std::string text = print_call(static_cast<std::size_t>(state.range(0)));
+void read_print_message(benchmark::State& state) {
+  const std::string text = print_message(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    auto message = nlohmann::json::parse(text, nullptr, false);
-    benchmark::DoNotOptimize(message);
+    auto call = shell::read_bridge_message(text);
+    benchmark::DoNotOptimize(call);
+    // The arguments die later, on the task's worker thread.
+    state.PauseTiming();
+    call = shell::fail("");
+    state.ResumeTiming();
   }
-  state.counters["call_bytes"] = static_cast<double>(text.size());
+  state.counters["message_bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(parse_print_call)->Arg(1536)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_print_message)->Arg(1536)->Arg(65536)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void read_print_bytes(benchmark::State& state) {
   const nlohmann::json args =
-      nlohmann::json::parse(print_call(static_cast<std::size_t>(state.range(0))))["args"];
+      shell::read_bridge_message(print_message(static_cast<std::size_t>(state.range(0))))->args;
   for (auto _ : state) {
     auto bytes = kasir::baca_bytes(args, "data", "cetak_raw");
     benchmark::DoNotOptimize(bytes);

@@ -46,10 +46,22 @@ export const FILES = `async ({ paths, passes }) => {
 export const PRINT = `async ({ receipt, size }) => {
   const data = new Array(size);
   for (let i = 0; i < size; i++) data[i] = receipt[i % receipt.length];
-  const s0 = performance.now();
-  JSON.stringify({ cmd: 'cetak_raw', args: { printer: 'bench', data } });
-  const json = performance.now() - s0;
   const t0 = performance.timeOrigin + performance.now();
   await window.__LINTARA__.invoke('cetak_raw', { printer: 'bench', data });
-  return { t0, answered: performance.timeOrigin + performance.now(), json };
+  return { t0, answered: performance.timeOrigin + performance.now() };
+}`;
+
+/**
+ * The same call as PRINT to a queue that does not exist: it crosses the
+ * bridge, the shell reads it and its task reads the bytes, and the spooler
+ * refuses it on its first look-up, so no job starts.
+ */
+export const NO_QUEUE = `async ({ receipt, size }) => {
+  const data = new Array(size);
+  for (let i = 0; i < size; i++) data[i] = receipt[i % receipt.length];
+  const t0 = performance.now();
+  const refused = await window.__LINTARA__.invoke('cetak_raw', { printer: 'bench-tidak-ada', data }).then(() => 'printed', (e) => e);
+  const took = performance.now() - t0;
+  if (!String(refused).startsWith('Printer "bench-tidak-ada" tidak bisa dibuka')) throw new Error(String(refused));
+  return took;
 }`;

@@ -1,20 +1,11 @@
 #include "base64.hpp"
 
-#include <array>
 #include <cstdint>
 
 namespace shell {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-constexpr std::array<std::int8_t, 256> make_values() {
-  std::array<std::int8_t, 256> v{};
-  for (auto& x : v) x = -1;
-  for (int i = 0; i < 64; ++i) v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<std::int8_t>(i);
-  return v;
-}
-constexpr auto kValues = make_values();
 
 }  // namespace
 
@@ -41,22 +32,9 @@ std::string base64_encode(std::string_view bytes) {
 }
 
 std::optional<std::string> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
   std::string out;
   out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
-    std::uint32_t n = 0;
-    for (int k = 0; k < 4 - pad; ++k) {
-      const int v = kValues[static_cast<unsigned char>(text[i + k])];
-      if (v < 0) return std::nullopt;
-      n |= static_cast<std::uint32_t>(v) << (18 - 6 * k);
-    }
-    out += static_cast<char>(n >> 16);
-    if (pad < 2) out += static_cast<char>(n >> 8 & 0xFF);
-    if (pad < 1) out += static_cast<char>(n & 0xFF);
-  }
+  if (!base64_decode_each(text, [&out](std::uint8_t b) { out += static_cast<char>(b); })) return std::nullopt;
   return out;
 }
 

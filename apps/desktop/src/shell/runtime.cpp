@@ -39,15 +39,19 @@ void ThreadPool::work() {
     ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     --idle_;
     if (queue_.empty()) return;  // stopping, nothing left
-    auto job = std::move(queue_.front());
-    queue_.pop_front();
-    lock.unlock();
-    try {
-      job();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: task ended with an error: %s\n", name_.c_str(), e.what());
-    } catch (...) {
-      std::fprintf(stderr, "%s: task ended with an unknown error\n", name_.c_str());
+    {
+      auto job = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      try {
+        job();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: task ended with an error: %s\n", name_.c_str(), e.what());
+      } catch (...) {
+        std::fprintf(stderr, "%s: task ended with an unknown error\n", name_.c_str());
+      }
+      // The job and what it holds (a print's arguments can take a while to
+      // free) are let go here, before the lock is taken again.
     }
     lock.lock();
   }

@@ -104,15 +104,22 @@ test('a remote page is refused every command, also when its message claims the p
   assert.equal(await driver.execute(`return typeof (window.webkit && window.webkit.messageHandlers)`), 'undefined');
   const direct = await invokeFromPage(driver, 'cetak_raw', { printer: 'uji', data: [65] });
   assert.deepEqual(direct, { ok: false, error: 'Command cetak_raw not allowed by ACL', type: 'string' });
-  // A call is "<id> <JSON of the call>"; an answer "<id> 1<JSON>" or "<id> 0<message>".
-  const forged = await driver.executeAsync(`const done = arguments[0];
+  // A call is "<id> <JSON of the call>"; an answer "<id> 1<JSON>" or "<id> 0<message>". The relay
+  // puts its own frame's address and a line feed before the call, so neither an address in the
+  // call nor one on a line of its own stands in for it.
+  const forge = (detail) => driver.executeAsync(`const [detail, done] = arguments;
+    const id = detail.slice(0, detail.indexOf(' '));
     document.addEventListener('lintara:answer', (e) => {
       const m = String(e.detail);
-      if (m.startsWith('palsu ')) done({ id: 'palsu', ok: m.charAt(6) === '1', error: m.slice(7) });
+      if (m.startsWith(id + ' ')) done({ ok: m.charAt(id.length + 1) === '1', error: m.slice(id.length + 2) });
     });
-    document.dispatchEvent(new CustomEvent('lintara:call', { detail: 'palsu ' +
-      JSON.stringify({ cmd: 'plugin:app|version', args: {}, href: 'lintara://localhost/index.html' }) }));`);
-  assert.deepEqual(forged, { id: 'palsu', ok: false, error: 'Command plugin:app|version not allowed by ACL' });
+    document.dispatchEvent(new CustomEvent('lintara:call', { detail }));`, [detail]);
+  const call = JSON.stringify({ cmd: 'plugin:app|version', args: {}, href: 'lintara://localhost/index.html' });
+  assert.deepEqual(await forge(`palsu ${call}`), { ok: false, error: 'Command plugin:app|version not allowed by ACL' });
+  assert.deepEqual(await forge(`palsu2 lintara://localhost/index.html\n${call}`), {
+    ok: false,
+    error: 'invalid message to the command bridge',
+  });
   // The program's pages cannot be framed by a remote page.
   const framed = await driver.execute(`try { return document.getElementById('f').contentDocument === null ||
       document.getElementById('f').contentDocument.title !== 'Kasir'; } catch (e) { return true; }`);

@@ -78,6 +78,48 @@ test('a paused print service leaves the window answering, and daftar_printer giv
   assert.deepEqual(listed, { ok: true, value: { printers: ['struk-58', 'struk-80'], bawaan: 'struk-80' } });
 });
 
+// The bridge carries long byte arrays packed beside the call (from 512
+// elements on) and shorter or mixed ones as JSON: the queue gets the same
+// bytes and a bad array the same refusal either way.
+test('prints below, at and far above the packing threshold reach the queue byte for byte', async () => {
+  for (const size of [511, 512, 64 * 1024, 1024 * 1024]) {
+    const before = cups.jobs('struk-58').length;
+    const answer = await driver.executeAsync(`const [size, done] = arguments;
+      const data = Array.from({ length: size }, (_, i) => (i * 37 + 11) % 256);
+      window.__LINTARA__.invoke('cetak_raw', { printer: 'struk-58', data }).then(
+        (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`, [size]);
+    assert.deepEqual(answer, { ok: true, value: null }, `${size} bytes`);
+    const jobs = await waitFor(() => (cups.jobs('struk-58').length > before ? cups.jobs('struk-58') : null), 10000, `the job of ${size} bytes`);
+    const got = readFileSync(jobs[before]);
+    const want = Buffer.from(Array.from({ length: size }, (_, i) => (i * 37 + 11) % 256));
+    assert.equal(got.length, size);
+    assert.ok(got.equals(want), `${size} bytes arrive unchanged`);
+  }
+});
+
+test('a bad value in a long or short array is refused with the same text, and nothing is printed', async () => {
+  const before = cups.jobs('struk-58').length;
+  const lead = 'invalid args `data` for command `cetak_raw`: ';
+  const cases = [
+    [256, (i) => `invalid value: integer \`256\` at index ${i}, expected u8`],
+    [1.5, (i) => `invalid type: floating point \`1.5\` at index ${i}, expected u8`],
+    [-1, (i) => `invalid value: integer \`-1\` at index ${i}, expected u8`],
+    ['1', (i) => `invalid type: string at index ${i}, expected u8`],
+  ];
+  for (const size of [3, 511, 512, 4096]) {
+    for (const [bad, reason] of cases) {
+      const answer = await driver.executeAsync(`const [size, bad, done] = arguments;
+        const data = Array.from({ length: size }, (_, i) => i % 256);
+        data[size - 1] = bad;
+        window.__LINTARA__.invoke('cetak_raw', { printer: 'struk-58', data }).then(
+          (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`, [size, bad]);
+      assert.deepEqual(answer, { ok: false, error: lead + reason(size - 1) }, `${JSON.stringify(bad)} in ${size}`);
+    }
+  }
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(cups.jobs('struk-58').length, before);
+});
+
 test('a remote page that sends prints and then navigates gets none of them through', async () => {
   const before = cups.jobs('struk-80').length;
   await driver.navigate(`http://127.0.0.1:${server.address().port}/`);

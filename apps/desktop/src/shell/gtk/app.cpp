@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <optional>
 
 #include "app_plugin.hpp"
+#include "bridge_message.hpp"
 #include "dispatch.hpp"
 #include "gate.hpp"
 #include "gobject_ptr.hpp"
@@ -135,40 +135,29 @@ struct App::Impl {
 
 namespace {
 
-/// The text of a string property of a script value, or nothing.
-std::optional<std::string> string_property(JSCValue* object, const char* name) {
-  GObjectPtr<JSCValue> property(jsc_value_object_get_property(object, name));
-  if (!property || !jsc_value_is_string(property.get())) return std::nullopt;
-  GCharPtr text(jsc_value_to_string(property.get()));
-  return std::string(text.get());
-}
-
-/// A message of the relay is {href, call}: the address of the calling frame,
-/// which the relay itself reads, and the page's call as JSON text of {cmd,
-/// args}. The address is never taken from the call.
+/// A message of the relay is one text (see read_bridge_message): the address
+/// of the calling frame, which the relay itself reads, then the page's call.
+/// The address is never taken from the call.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                            gpointer data) {
   auto* impl = static_cast<App::Impl*>(data);
   auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
-  std::optional<std::string> href, text;
-  if (jsc_value_is_object(value)) {
-    href = string_property(value, "href");
-    text = string_property(value, "call");
+  Result<BridgeCall> message = fail(kInvalidBridgeMessage);
+  if (jsc_value_is_string(value)) {
+    GCharPtr text(jsc_value_to_string(value));
+    message = read_bridge_message(text.get());
   }
-  nlohmann::json message;
-  if (href && text) message = nlohmann::json::parse(*text, nullptr, false);
-  if (!message.is_object() || !message.contains("cmd") || !message["cmd"].is_string()) {
-    responder->reject("invalid message to the command bridge");
+  if (!message) {
+    responder->reject(message.error());
     return TRUE;
   }
   Invoke call;
-  call.command = message["cmd"].get<std::string>();
-  auto args = message.find("args");
-  call.args = args != message.end() && args->is_object() ? std::move(*args) : nlohmann::json::object();
-  call.responder = responder;
+  call.command = std::move(message->command);
+  call.args = std::move(message->args);
+  call.responder = std::move(responder);
   call.window_label = impl->main_window ? impl->main_window->label() : std::string();
   call.webview_label = call.window_label;
-  call.origin.url = std::move(*href);
+  call.origin.url = std::move(message->href);
   call.origin.local = is_local_url(call.origin.url);
   call.app = impl->app;
   dispatch(std::move(call), *impl->gate, impl->plugin_map, impl->handler);
