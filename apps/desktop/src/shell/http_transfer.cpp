@@ -306,18 +306,31 @@ Result<HttpRequestSpec> normalise_request(HttpRequestSpec spec) {
 }
 
 void run_transfer(HttpRequestSpec spec, CookieJar& jar, const UrlAdmits& admits, TransferSink& sink) {
-  CurlEasy easy(curl_easy_init());
-  if (!easy) return sink.end("cannot create a transfer handle");
+  // One handle per thread, kept from transfer to transfer: its idle
+  // connections serve the next request to the same server, as a browser's
+  // do. A handle is only ever used by its own thread.
+  thread_local CurlEasy kept(curl_easy_init());
+  if (!kept) return sink.end("cannot create a transfer handle");
+  CURL* const h = kept.get();
+  // Nothing of this transfer (options, pointers to its state, the link to
+  // the jar's shared store, which may go before the thread does) outlives it.
+  struct Reset {
+    CURL* h;
+    ~Reset() {
+      curl_easy_setopt(h, CURLOPT_SHARE, nullptr);
+      curl_easy_reset(h);
+    }
+  } reset{h};
   char errors[CURL_ERROR_SIZE] = {};
-  prepare_handle(easy.get(), jar, errors);
+  prepare_handle(h, jar, errors);
   for (int redirects = 0;; ++redirects) {
     Hop hop;
-    hop.easy = easy.get();
+    hop.easy = h;
     hop.sink = &sink;
     CurlSlist headers;
     errors[0] = '\0';
-    if (auto bad = prepare_hop(easy.get(), hop, spec, headers)) return sink.end(*bad);
-    const CURLcode code = curl_easy_perform(easy.get());
+    if (auto bad = prepare_hop(h, hop, spec, headers)) return sink.end(*bad);
+    const CURLcode code = curl_easy_perform(h);
     if (hop.status != 0) {
       if (auto saved = jar.save(); !saved) std::fprintf(stderr, "http bridge: %s\n", saved.error().c_str());
     }
@@ -329,7 +342,7 @@ void run_transfer(HttpRequestSpec spec, CookieJar& jar, const UrlAdmits& admits,
     }
 
     char* target = nullptr;
-    curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &target);
+    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target);
     if (!target) return sink.end("invalid redirect location");
     if (redirects == kMaxRedirects) return sink.end("too many redirects");
     const std::string next = clean_url(target);
