@@ -62,7 +62,10 @@ async function runWebKit(display, tag, binary, args, extraEnv) {
 export const ours = (display) =>
   runWebKit(display, 'ours', PROGRAM, [], { LINTARA_BENCH_PHASES: '1' });
 
-export const miniBrowser = (display, origin) => runWebKit(display, 'minibrowser', MINIBROWSER, [`${origin}/index.html`], {});
+// The peers show the page on the whole screen, as the program's maximized
+// window does: the window's size is part of the memory it holds.
+export const miniBrowser = (display, origin) =>
+  runWebKit(display, 'minibrowser', MINIBROWSER, ['--full-screen', `${origin}/index.html`], {});
 
 /** Chromium in app mode; the entries are read over its debugging port once the page has loaded. */
 export async function chromiumApp(display, origin) {
@@ -82,6 +85,7 @@ export async function chromiumApp(display, origin) {
       '--password-store=basic',
       `--user-data-dir=${profile}`,
       '--remote-debugging-port=0',
+      '--start-maximized',
       `--app=${url}`,
     ],
     { env, detached: true, stdio: ['ignore', 'ignore', 'ignore'] },
