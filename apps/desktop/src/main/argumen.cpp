@@ -42,22 +42,20 @@ shell::Result<std::vector<std::uint8_t>> baca_bytes(const nlohmann::json& args, 
   for (std::size_t i = 0; i < values.size(); ++i) {
     const nlohmann::json& v = values[i];
     const auto where = [i] { return " at index " + std::to_string(i); };
+    const auto out_of_range = [&] {
+      return shell::fail(
+          refusal(key, command, "invalid value: integer `" + v.dump() + "`" + where() + ", expected u8"));
+    };
     switch (v.type()) {
       case nlohmann::json::value_t::number_unsigned: {
         const auto n = v.get_ref<const nlohmann::json::number_unsigned_t&>();
-        if (n > 255) {
-          return shell::fail(
-              refusal(key, command, "invalid value: integer `" + v.dump() + "`" + where() + ", expected u8"));
-        }
+        if (n > 255) return out_of_range();
         bytes[i] = static_cast<std::uint8_t>(n);
         break;
       }
       case nlohmann::json::value_t::number_integer: {
         const auto n = v.get_ref<const nlohmann::json::number_integer_t&>();
-        if (n < 0 || n > 255) {
-          return shell::fail(
-              refusal(key, command, "invalid value: integer `" + v.dump() + "`" + where() + ", expected u8"));
-        }
+        if (n < 0 || n > 255) return out_of_range();
         bytes[i] = static_cast<std::uint8_t>(n);
         break;
       }
