@@ -73,8 +73,32 @@ export async function startDisplay() {
   };
   await run('mkdir', ['-p', env.XDG_RUNTIME_DIR, env.XDG_DATA_HOME]);
   await run('chmod', ['700', env.XDG_RUNTIME_DIR]);
-  const wm = spawn('openbox', ['--sm-disable'], { env, stdio: ['ignore', 'ignore', openSync(join(dir, 'wm.log'), 'w')] });
-  await waitFor(async () => (await run('wmctrl', ['-m'], { env })).stdout.includes('Openbox'), 10000, 'openbox');
+  // The window manager, once it has taken the display; an openbox that ends
+  // before that is started again, and a display that gets none is taken down
+  // so that nothing is left running.
+  let wm;
+  const tries = [];
+  for (let attempt = 1; !wm; attempt++) {
+    const started = spawn('openbox', ['--sm-disable'], {
+      env,
+      stdio: ['ignore', 'ignore', openSync(join(dir, 'wm.log'), 'a')],
+    });
+    const ended = new Promise((r) => started.once('exit', (code, signal) => r(`ended with ${code ?? signal}`)));
+    const ready = waitFor(async () => (await run('wmctrl', ['-m'], { env })).stdout.includes('Openbox'), 10000, 'openbox')
+      .then(() => null, (e) => e.message);
+    const failure = await Promise.race([ready, ended]);
+    if (failure === null) {
+      wm = started;
+    } else {
+      started.kill();
+      tries.push(`try ${attempt}: ${failure}`);
+      if (attempt === 3) {
+        xvfb.kill();
+        rmSync(dir, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+        throw new Error(`openbox did not start on ${display}: ${tries.join('; ')}`);
+      }
+    }
+  }
   return {
     env,
     dir,
