@@ -28,7 +28,7 @@ function bytes(n) {
   return out;
 }
 
-const bodies = new Map([10, 25].map((m) => [m, bytes(m * MiB)]));
+const bodies = new Map([10, 25, 64].map((m) => [m, bytes(m * MiB)]));
 const digest = (b) => createHash('sha256').update(b).digest('hex');
 
 /** The program's UI process on this display. */
@@ -47,16 +47,58 @@ function programPid() {
 
 const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
+/**
+ * The slow answer: written piece by piece as the connection takes it, so
+ * `held` settles with the bytes written once the reader stops taking more
+ * for half a second (or once all is written); `/lanjut` answers only when
+ * the test calls `release`.
+ */
+const slow = { held: null, release: null };
+
+function resetSlow() {
+  let settleHeld;
+  slow.held = new Promise((r) => (settleHeld = r));
+  slow.settleHeld = settleHeld;
+  slow.released = new Promise((r) => (slow.release = r));
+}
+
+function writeSlowly(res, body) {
+  const piece = 64 * 1024;
+  let at = 0;
+  let timer;
+  const held = () => slow.settleHeld(at);
+  const more = () => {
+    clearTimeout(timer);
+    while (at < body.length) {
+      const ok = res.write(body.subarray(at, at + piece));
+      at = Math.min(at + piece, body.length);
+      if (!ok) {
+        timer = setTimeout(held, 500);
+        res.once('drain', more);
+        return;
+      }
+    }
+    res.end();
+    held();
+  };
+  more();
+}
+
 before(async () => {
   server = createServer((req, res) => {
-    const m = /^\/besar\/(\d+)$/.exec(req.url);
-    const body = m && bodies.get(Number(m[1]));
+    if (req.url === '/lanjut') {
+      slow.released.then(() => res.writeHead(200, { 'content-type': 'text/plain' }).end('lanjut'));
+      return;
+    }
+    const m = /^\/(besar|pelan)\/(\d+)$/.exec(req.url);
+    const body = m && bodies.get(Number(m[2]));
     if (!body) {
       res.writeHead(404).end();
       return;
     }
     res.writeHead(200, { 'content-type': 'application/octet-stream', 'content-length': body.length });
-    res.end(body);
+    if (m[1] === 'pelan') writeSlowly(res, body);
+    else res.end(body);
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   origin = `http://127.0.0.1:${server.address().port}`;
@@ -72,11 +114,13 @@ after(async () => {
 
 /**
  * Fetches `url` with the bridge module the page loaded, reads the body the
- * way `how` says, and gives its length and SHA-256 (or the failure).
+ * way `how` says, and gives its length and SHA-256 (or the failure). With
+ * `holdUrl`, the reader stops after the first piece until an answer from
+ * `holdUrl` arrives.
  */
-function fetchInPage(url, how, pauseMs = 0) {
+function fetchInPage(url, how, holdUrl = null) {
   return driver.executeAsync(
-    `const [url, how, pauseMs, done] = arguments;
+    `const [url, how, holdUrl, done] = arguments;
      // The bridge module is the one the shared core loads on demand.
      const core = document.querySelector('link[rel="modulepreload"][href*="/pil-"]').href;
      const hex = (b) => [...new Uint8Array(b)].map((x) => x.toString(16).padStart(2, '0')).join('');
@@ -96,7 +140,7 @@ function fetchInPage(url, how, pauseMs = 0) {
            if (done) break;
            parts.push(value);
            length += value.length;
-           if (pauseMs) await new Promise((r) => setTimeout(r, pauseMs));
+           if (holdUrl && parts.length === 1) await (await fetch(holdUrl)).text();
          }
          const all = new Uint8Array(length);
          let at = 0;
@@ -105,7 +149,7 @@ function fetchInPage(url, how, pauseMs = 0) {
        }
        return { length: buffer.byteLength, digest: hex(await crypto.subtle.digest('SHA-256', buffer)) };
      })().then(done, (e) => done({ error: String(e && e.message || e) }));`,
-    [url, how, pauseMs],
+    [url, how, holdUrl],
   );
 }
 
@@ -122,18 +166,32 @@ for (const size of [10, 25]) {
 
 test('a body read slowly is held in the shell only in part', async () => {
   const pid = await waitFor(() => programPid(), 5000, "the program's process");
+  const size = 64;
+  const body = bodies.get(size);
+  // What the first transfers set up (threads, connections) is not body.
+  for (let i = 0; i < 2; i++) await fetchInPage(`${origin}/besar/10`, 'reader');
+  resetSlow();
   const before = rssKiB(pid);
+  const got = fetchInPage(`${origin}/pelan/${size}`, 'reader', `${origin}/lanjut`);
+  let written;
   let most = before;
-  const sampler = setInterval(() => {
-    most = Math.max(most, rssKiB(pid));
-  }, 20);
   try {
-    const got = await fetchInPage(`${origin}/besar/25`, 'reader', 5);
-    assert.deepEqual(got, { length: 25 * MiB, digest: digest(bodies.get(25)) });
+    // The page has taken one piece and waits; a shell that kept whatever
+    // arrives would by now hold the whole answer.
+    written = await Promise.race([
+      slow.held,
+      got.then((r) => Promise.reject(new Error(`the page stopped early: ${JSON.stringify(r)}`))),
+    ]);
+    for (let i = 0; i < 10; i++) {
+      most = Math.max(most, rssKiB(pid));
+      await new Promise((r) => setTimeout(r, 20));
+    }
   } finally {
-    clearInterval(sampler);
+    slow.release();
   }
-  // The page's own copy lives in the web process; the shell keeps at most
-  // about a megabyte of unread body, far below the 25 MiB answer.
-  assert.ok(most - before < 12 * 1024, `the shell grew by ${most - before} KiB`);
+  assert.deepEqual(await got, { length: size * MiB, digest: digest(body) });
+  assert.ok(written < body.length / 2, `the server could write ${written} of ${body.length} bytes`);
+  // The shell keeps at most a couple of megabytes of unread body, and the
+  // pieces in flight to the page; kernel buffers hold the rest.
+  assert.ok(most - before < 16 * 1024, `the shell grew by ${most - before} KiB`);
 });
