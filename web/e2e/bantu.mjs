@@ -1,10 +1,13 @@
-// Shared pieces of the browser tests: a static file server on loopback and a
-// headless Chromium with a fresh profile.
-import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+// Shared pieces of the browser tests: a static file server on loopback, a
+// headless Chromium with a fresh profile, and the set-up of a test file that
+// starts both.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const WEB = fileURLToPath(new URL('..', import.meta.url));
@@ -105,13 +108,50 @@ export async function bukaPeramban() {
 }
 
 /**
- * Serves the test pages (`/uji/`) with the source modules (`/src/`) and the
+ * The test pages (`/uji/`) with the source modules (`/src/`) and the
  * pre-module scripts (`/js/`) they load.
  */
-export function sajikanSumber() {
-  return sajikan({
-    '/src/': join(WEB, 'src'),
-    '/uji/': join(WEB, 'e2e/halaman'),
-    '/js/': join(WEB, 'public/js'),
+export const SUMBER = {
+  '/src/': join(WEB, 'src'),
+  '/uji/': join(WEB, 'e2e/halaman'),
+  '/js/': join(WEB, 'public/js'),
+};
+
+/** The built pages. */
+export const DIST = { '/': join(WEB, 'dist') };
+
+/**
+ * @typedef {{
+ *   peramban: Awaited<ReturnType<typeof bukaPeramban>>,
+ *   [nama: string]: Awaited<ReturnType<typeof sajikan>> | Awaited<ReturnType<typeof bukaPeramban>>,
+ * }} Uji
+ */
+
+/**
+ * Registers the test file's set-up: before its tests, the front end is built
+ * (with `bangun`), each of `layanan` is served under its name (what `sajikan`
+ * takes; the test pages as `server` by default), Chromium is started and the
+ * screenshot folder made; after them all of it is closed. The record returned
+ * holds the servers and `peramban` once the tests run.
+ * @param {{ bangun?: boolean, layanan?: Record<string, Record<string, string>> }} [opsi]
+ * @returns {Uji}
+ */
+export function siapkanUji({ bangun = false, layanan = { server: SUMBER } } = {}) {
+  const uji = /** @type {Uji} */ ({});
+  before(
+    async () => {
+      if (bangun) {
+        execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: WEB, stdio: 'inherit', timeout: 180000 });
+      }
+      for (const [nama, pasang] of Object.entries(layanan)) uji[nama] = await sajikan(pasang);
+      uji.peramban = await bukaPeramban();
+      mkdirSync(HASIL, { recursive: true });
+    },
+    { timeout: bangun ? 240000 : 60000 },
+  );
+  after(async () => {
+    await uji.peramban?.tutup();
+    for (const nama of Object.keys(layanan)) await uji[nama]?.tutup();
   });
+  return uji;
 }

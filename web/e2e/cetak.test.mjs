@@ -3,38 +3,18 @@
 // fitted to the paper, the enlarged receipt names its paper, a saved receipt holds exactly
 // the preview's text, and the built pages report a failed shell start.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { WEB, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
+import { describe, it } from 'node:test';
+import { DIST, SUMBER, siapkanUji } from './bantu.mjs';
 
-/** @type {Awaited<ReturnType<typeof sajikan>>} */
-let server;
-/** @type {Awaited<ReturnType<typeof sajikan>>} */
-let serverDist;
-/** @type {Awaited<ReturnType<typeof bukaPeramban>>} */
-let peramban;
-
-before(async () => {
-  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: WEB, stdio: 'inherit', timeout: 180000 });
-  server = await sajikanSumber();
-  serverDist = await sajikan({ '/': join(WEB, 'dist') });
-  peramban = await bukaPeramban();
-}, { timeout: 240000 });
-
-after(async () => {
-  await peramban?.tutup();
-  await server?.tutup();
-  await serverDist?.tutup();
-});
+const uji = siapkanUji({ bangun: true, layanan: { server: SUMBER, serverDist: DIST } });
 
 /**
  * Opens the print test page with a stored paper width (or none).
  * @param {{ lebar?: string | null, lebarLayar?: number, tata?: string }} [opsi]
  */
 async function halaman({ lebar = null, lebarLayar = 1280, tata = 'desktop' } = {}) {
-  const page = await peramban.konteks.newPage();
+  const page = await uji.peramban.konteks.newPage();
   await page.setViewportSize({ width: lebarLayar, height: 800 });
   const galat = [];
   page.on('pageerror', (e) => galat.push(e.message));
@@ -46,7 +26,7 @@ async function halaman({ lebar = null, lebarLayar = 1280, tata = 'desktop' } = {
     },
     [lebar, tata],
   );
-  await page.goto(`${server.asal}/uji/cetak.html`);
+  await page.goto(`${uji.server.asal}/uji/cetak.html`);
   await page.waitForFunction(() => document.documentElement.dataset.ujiSiap === '1', null, { timeout: 10000 });
   return { page, galat };
 }
@@ -233,14 +213,14 @@ describe('built pages inside a shell', () => {
 
   for (const jalur of ['/index.html', '/admin.html']) {
     it(`${jalur} loads the HTTP bridge on demand and keeps its boot box`, { timeout: 30000 }, async () => {
-      const page = await peramban.konteks.newPage();
+      const page = await uji.peramban.konteks.newPage();
       const galat = [];
       const minta = [];
       page.on('pageerror', (e) => galat.push(e.message));
       page.on('request', (r) => minta.push(new URL(r.url()).pathname));
       try {
         await page.addInitScript(shellPalsu, '0.7.7');
-        await page.goto(serverDist.asal + jalur);
+        await page.goto(uji.serverDist.asal + jalur);
         await page.waitForFunction(() => (window.perintah ?? []).includes('plugin:app|version'), null, { timeout: 10000 });
         assert.ok(minta.some((p) => /\/assets\/jembatan-http-[\w-]+\.js$/.test(p)), `bridge not loaded: ${minta.join(', ')}`);
         assert.match(await page.locator('.boot-box').innerText(), /Memuat…/);
@@ -251,11 +231,11 @@ describe('built pages inside a shell', () => {
     });
 
     it(`${jalur} shows a failed start in its boot box with Coba lagi`, { timeout: 30000 }, async () => {
-      const page = await peramban.konteks.newPage();
+      const page = await uji.peramban.konteks.newPage();
       page.on('console', () => {});
       try {
         await page.addInitScript(shellPalsu, null);
-        await page.goto(serverDist.asal + jalur);
+        await page.goto(uji.serverDist.asal + jalur);
         const kotak = page.locator('.boot-box.gagal');
         await kotak.waitFor({ state: 'visible', timeout: 10000 });
         assert.equal(await kotak.locator('b').innerText(), 'Perintah ditolak oleh aplikasi');

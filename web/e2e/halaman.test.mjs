@@ -2,26 +2,10 @@
 // paint, the layout class is set, and the old-web-view guard replaces the page
 // only for an outdated Chrome engine.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { WEB, bukaPeramban, sajikan } from './bantu.mjs';
+import { describe, it } from 'node:test';
+import { DIST, siapkanUji } from './bantu.mjs';
 
-/** @type {Awaited<ReturnType<typeof sajikan>>} */
-let server;
-/** @type {Awaited<ReturnType<typeof bukaPeramban>>} */
-let peramban;
-
-before(async () => {
-  execFileSync('npx', ['vite', 'build', '--logLevel', 'warn'], { cwd: WEB, stdio: 'inherit', timeout: 180000 });
-  server = await sajikan({ '/': join(WEB, 'dist') });
-  peramban = await bukaPeramban();
-}, { timeout: 240000 });
-
-after(async () => {
-  await peramban?.tutup();
-  await server?.tutup();
-});
+const uji = siapkanUji({ bangun: true, layanan: { server: DIST } });
 
 /**
  * Records, from the very start of the document, when the theme attribute
@@ -67,10 +51,10 @@ describe('boot pages', () => {
       ['light', 'rgb(239, 242, 246)'],
     ]) {
       it(`${jalur} boots with the stored ${tema} theme before the first paint`, { timeout: 30000 }, async () => {
-        const page = await peramban.konteks.newPage();
+        const page = await uji.peramban.konteks.newPage();
         try {
           await page.addInitScript(pantauAwal, tema);
-          await page.goto(server.asal + jalur);
+          await page.goto(uji.server.asal + jalur);
           await page.waitForFunction(() => document.documentElement.dataset.versi && window.__awal.cat.length > 0, null, { timeout: 10000 });
           const hasil = await page.evaluate(() => ({
             judul: document.title,
@@ -104,17 +88,17 @@ describe('boot pages', () => {
   }
 
   it('takes the layout from the query, keeps it, and follows the window otherwise', { timeout: 30000 }, async () => {
-    const page = await peramban.konteks.newPage();
+    const page = await uji.peramban.konteks.newPage();
     try {
       const mobile = () => page.evaluate(() => document.documentElement.classList.contains('tata-mobile'));
       const siap = () => page.waitForFunction(() => document.documentElement.dataset.versi, null, { timeout: 10000 });
-      await page.goto(`${server.asal}/index.html?tata=mobile`);
+      await page.goto(`${uji.server.asal}/index.html?tata=mobile`);
       await siap();
       assert.equal(await mobile(), true);
-      await page.goto(`${server.asal}/admin.html`);
+      await page.goto(`${uji.server.asal}/admin.html`);
       await siap();
       assert.equal(await mobile(), true, 'stored choice not kept');
-      await page.goto(`${server.asal}/admin.html?tata=auto`);
+      await page.goto(`${uji.server.asal}/admin.html?tata=auto`);
       await siap();
       assert.equal(await mobile(), false);
       await page.setViewportSize({ width: 600, height: 800 });
@@ -135,14 +119,14 @@ describe('old web-view guard', () => {
     ['the real user agent', null, false],
   ]) {
     it(`${diganti ? 'replaces' : 'leaves'} the page for ${nama}`, { timeout: 30000 }, async () => {
-      const page = await peramban.konteks.newPage();
+      const page = await uji.peramban.konteks.newPage();
       try {
         if (ua) {
-          const cdp = await peramban.konteks.newCDPSession(page);
+          const cdp = await uji.peramban.konteks.newCDPSession(page);
           await cdp.send('Emulation.setUserAgentOverride', { userAgent: ua });
         }
         // A stopped page never fires its load event: wait for either outcome.
-        await page.goto(`${server.asal}/index.html`, { waitUntil: 'commit' });
+        await page.goto(`${uji.server.asal}/index.html`, { waitUntil: 'commit' });
         await page.waitForFunction(
           () => document.readyState === 'complete' || document.documentElement?.hasAttribute('data-webview-lama'),
           null,

@@ -3,40 +3,27 @@
 // under the pointer), Escape, backdrop and `tahan` as real key presses and
 // clicks give them, and the number texts of the page equal those of Node.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { after, before, describe, it } from 'node:test';
-import { HASIL, WEB, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
+import { describe, it } from 'node:test';
+import { HASIL, WEB, siapkanUji } from './bantu.mjs';
 import { bacaTeks, kontrasKurang, kontrasTeks, rasio } from './ukur.mjs';
 
 const ANGKA = join(WEB, 'src/pil/angka.js');
 
-/** @type {Awaited<ReturnType<typeof sajikan>>} */
-let server;
-/** @type {Awaited<ReturnType<typeof bukaPeramban>>} */
-let peramban;
-
-before(async () => {
-  server = await sajikanSumber();
-  peramban = await bukaPeramban();
-}, { timeout: 60000 });
-
-after(async () => {
-  await peramban?.tutup();
-  await server?.tutup();
-});
+const uji = siapkanUji();
 
 /**
  * Opens the kit's test page with a stored theme.
  * @param {string} [tema]
  */
 async function halaman(tema = 'light') {
-  const page = await peramban.konteks.newPage();
+  const page = await uji.peramban.konteks.newPage();
   const galat = [];
   page.on('pageerror', (e) => galat.push(e.message));
   await page.addInitScript((t) => localStorage.setItem('qjt-theme', t), tema);
-  await page.goto(`${server.asal}/uji/uji.html`);
+  await page.goto(`${uji.server.asal}/uji/uji.html`);
   await page.waitForFunction(() => document.documentElement.dataset.ujiSiap === '1', null, { timeout: 10000 });
   return { page, galat };
 }
@@ -81,7 +68,6 @@ describe('dialog and toast drawing', () => {
         assert.ok(h.toastDiDialog && h.toastDiAtas && h.dalamLayar, JSON.stringify(h));
         assert.equal(new Set(h.pill).size, 5, `levels share a colour: ${h.pill}`);
 
-        mkdirSync(HASIL, { recursive: true });
         await page.screenshot({ path: join(HASIL, `kit-${tema}.png`), timeout: 10000 });
 
         await page.evaluate(() => window.uji.tampilkanToast('Printer tidak menjawab.', 'err'));
@@ -145,7 +131,6 @@ describe('text contrast', () => {
         await page.evaluate(() => window.uji.contohKit());
         await page.mouse.move(0, 0);
         kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, 'dialog[open]')).map((s) => `kit: ${s}`));
-        mkdirSync(HASIL, { recursive: true });
         await page.screenshot({ path: join(HASIL, `kit-contoh-${tema}.png`), fullPage: true, timeout: 10000 });
         const tombol = page.locator('dialog[open] button');
         for (let i = 0; i < (await tombol.count()); i++) {

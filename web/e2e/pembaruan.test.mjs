@@ -3,25 +3,11 @@
 // header button appears, and the dialog draws its three states as a user
 // presses keys and buttons, holding the cart through the store server.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { HASIL, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
+import { describe, it } from 'node:test';
+import { HASIL, siapkanUji } from './bantu.mjs';
 
-/** @type {Awaited<ReturnType<typeof sajikan>>} */
-let server;
-/** @type {Awaited<ReturnType<typeof bukaPeramban>>} */
-let peramban;
-
-before(async () => {
-  server = await sajikanSumber();
-  peramban = await bukaPeramban();
-}, { timeout: 60000 });
-
-after(async () => {
-  await peramban?.tutup();
-  await server?.tutup();
-});
+const uji = siapkanUji();
 
 /**
  * Runs in the page before any script: the shell's page-side mark and command
@@ -105,12 +91,12 @@ const keadaan = (page) =>
 
 describe('update prompt in the Windows shell', () => {
   it('finds the update at start, then shows "siap", "unduh" and "gagal" as the user goes', { timeout: 60000 }, async () => {
-    const page = await peramban.konteks.newPage();
+    const page = await uji.peramban.konteks.newPage();
     const galat = [];
     page.on('pageerror', (e) => galat.push(e.message));
     try {
       await page.addInitScript(shellPalsu);
-      await page.goto(`${server.asal}/uji/pembaruan.html`);
+      await page.goto(`${uji.server.asal}/uji/pembaruan.html`);
       await page.waitForFunction(() => document.documentElement.dataset.ujiSiap === '1', null, { timeout: 10000 });
       const tombol = page.locator('#tempat-tombol button.upd');
       await tombol.waitFor({ state: 'visible', timeout: 5000 });
@@ -141,7 +127,6 @@ describe('update prompt in the Windows shell', () => {
         tutupTerlihat: true,
         lebar: 480,
       });
-      mkdirSync(HASIL, { recursive: true });
       await page.screenshot({ path: join(HASIL, 'pembaruan-siap-keranjang.png'), timeout: 10000 });
 
       await page.getByRole('button', { name: 'Tunda keranjang' }).click();

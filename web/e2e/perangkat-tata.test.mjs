@@ -5,27 +5,12 @@
 // name or placeholder wraps, is cut or leaves the window. Each measured
 // screen is saved under test-results/.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { HASIL, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
+import { describe, it } from 'node:test';
+import { HASIL, siapkanUji } from './bantu.mjs';
 import { bacaLabel, bacaPratinjau, bacaTeks, kontrasKurang } from './ukur.mjs';
 
-/** @type {Awaited<ReturnType<typeof sajikan>>} */
-let server;
-/** @type {Awaited<ReturnType<typeof bukaPeramban>>} */
-let peramban;
-
-before(async () => {
-  server = await sajikanSumber();
-  peramban = await bukaPeramban();
-  mkdirSync(HASIL, { recursive: true });
-}, { timeout: 60000 });
-
-after(async () => {
-  await peramban?.tutup();
-  await server?.tutup();
-});
+const uji = siapkanUji();
 
 // 360 px: the narrowest phone window the screens are laid out for.
 const UKURAN = [
@@ -42,7 +27,7 @@ const TEMA = ['light', 'dark'];
  * @param {string} tema
  */
 async function halaman({ lebar, tinggi }, tema) {
-  const page = await peramban.konteks.newPage();
+  const page = await uji.peramban.konteks.newPage();
   const galat = [];
   page.on('pageerror', (e) => galat.push(e.message));
   await page.setViewportSize({ width: lebar, height: tinggi });
@@ -52,7 +37,7 @@ async function halaman({ lebar, tinggi }, tema) {
     localStorage.setItem('qjt-theme', t);
     localStorage.setItem('device_token', 'perangkat-uji');
   }, tema);
-  await page.goto(`${server.asal}/uji/perangkat.html`);
+  await page.goto(`${uji.server.asal}/uji/perangkat.html`);
   await page.waitForFunction(() => document.documentElement.dataset.ujiSiap === '1', null, { timeout: 10000 });
   return { page, galat };
 }

@@ -3,33 +3,18 @@
 // scanner reading typed by real key presses) and the overview with its
 // printer editor. Each screen is saved as a screenshot under test-results/.
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
-import { HASIL, bukaPeramban, sajikan, sajikanSumber } from './bantu.mjs';
+import { describe, it } from 'node:test';
+import { HASIL, siapkanUji } from './bantu.mjs';
 
-/** @type {Awaited<ReturnType<typeof sajikan>>} */
-let server;
-/** @type {Awaited<ReturnType<typeof bukaPeramban>>} */
-let peramban;
-
-before(async () => {
-  server = await sajikanSumber();
-  peramban = await bukaPeramban();
-  mkdirSync(HASIL, { recursive: true });
-}, { timeout: 60000 });
-
-after(async () => {
-  await peramban?.tutup();
-  await server?.tutup();
-});
+const uji = siapkanUji();
 
 /**
  * Opens the test page with a stored device record (or none).
  * @param {{ rekaman?: object | null, tema?: string }} [opsi]
  */
 async function halaman({ rekaman = null, tema = 'light' } = {}) {
-  const page = await peramban.konteks.newPage();
+  const page = await uji.peramban.konteks.newPage();
   const galat = [];
   page.on('pageerror', (e) => galat.push(e.message));
   await page.addInitScript(
@@ -42,7 +27,7 @@ async function halaman({ rekaman = null, tema = 'light' } = {}) {
     },
     [rekaman, tema],
   );
-  await page.goto(`${server.asal}/uji/perangkat.html`);
+  await page.goto(`${uji.server.asal}/uji/perangkat.html`);
   await page.waitForFunction(() => document.documentElement.dataset.ujiSiap === '1', null, { timeout: 10000 });
   return { page, galat };
 }
