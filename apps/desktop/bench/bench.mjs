@@ -19,15 +19,19 @@ const run = promisify(execFile);
 const RUNS = Math.max(1, Number(process.env.BENCH_RUNS ?? 7));
 const log = (...a) => console.error('bench:', ...a);
 
+const asError = (e) => (e instanceof Error ? e : new Error(String(e)));
+
+/** What `f` gives, or what it failed with as an Error sample. */
+async function safe(f) {
+  try {
+    return await f();
+  } catch (e) {
+    return asError(e);
+  }
+}
+
 /** Runs both sides of a pair in the given order; a failed side gives an Error sample. */
 async function both(first, second) {
-  const safe = async (f) => {
-    try {
-      return await f();
-    } catch (e) {
-      return e instanceof Error ? e : new Error(String(e));
-    }
-  };
   const a = await safe(first);
   const b = await safe(second);
   return [a, b];
@@ -74,11 +78,7 @@ async function measureStartup(display, origin, rows) {
     const got = [];
     for (let k = 0; k < 3; k++) {
       const i = (k + r) % 3;
-      try {
-        got[i] = await kinds[i]();
-      } catch (e) {
-        got[i] = e instanceof Error ? e : new Error(String(e));
-      }
+      got[i] = await safe(kinds[i]);
     }
     const pick = (x, key) => (x instanceof Error ? x : x[key]);
     for (let p = 0; p < 2; p++) {
@@ -149,8 +149,13 @@ async function measureRounds(display, origin, cups, rows, parts) {
   const bridge = bridgeModule();
   const paths = distFiles();
   const arrivals = cups && new Arrivals(join(cups.dir, 'capture', 'bench'));
+  // The bytes `lp` sends: the same as the page's, one file per size.
   const scratch = join(display.dir, 'lp');
   mkdirSync(scratch, { recursive: true });
+  for (const p of prints) {
+    p.file = join(scratch, `data-${p.size}`);
+    writeFileSync(p.file, Buffer.from(Array.from({ length: p.size }, (_, i) => rc[i % rc.length])));
+  }
   const lpEnv = { ...process.env, CUPS_SERVER: display.env.CUPS_SERVER };
   const needsBare = parts.has('bridge') || parts.has('http') || parts.has('files');
   const warm = { url: `${origin}/_bench/kb`, size: SMALL };
@@ -164,7 +169,7 @@ async function measureRounds(display, origin, cups, rows, parts) {
         if (needsBare) bare = await openBare(display, origin);
         if (http) chrome = await openChromium(display, origin);
       } catch (e) {
-        const err = e instanceof Error ? e : new Error(String(e));
+        const err = asError(e);
         for (const x of rows.slice(firstRow)) x.add(err, err);
         await Promise.all([ours?.stop(), bare?.stop(), chrome?.stop()].filter(Boolean));
         continue;
@@ -176,8 +181,6 @@ async function measureRounds(display, origin, cups, rows, parts) {
         }
 
         for (const p of prints) {
-          const file = join(scratch, `data-${p.size}`);
-          writeFileSync(file, Buffer.from(Array.from({ length: p.size }, (_, i) => rc[i % rc.length])));
           let parts = null;
           const viaShell = async () => {
             const got = await ours.run(PRINT, { receipt: rc, size: p.size });
@@ -189,7 +192,7 @@ async function measureRounds(display, origin, cups, rows, parts) {
           };
           const viaLp = async () => {
             const t0 = nowEpoch();
-            await run('lp', ['-d', 'bench', '-o', 'raw', file], { env: lpEnv });
+            await run('lp', ['-d', 'bench', '-o', 'raw', p.file], { env: lpEnv });
             const landed = await arrivals.next();
             if (landed.size !== p.size) throw new Error(`captured ${landed.size} of ${p.size} bytes`);
             return landed.time - t0;
@@ -208,12 +211,7 @@ async function measureRounds(display, origin, cups, rows, parts) {
         for (const [pairRows, arg] of gets) {
           const own = { ...arg, warm, bridge: null };
           const [o, b] = await pair(r, () => ours.run(GETS, { ...arg, warm, bridge }), () => bare.run(GETS, own));
-          let c;
-          try {
-            c = await chrome.run(GETS, own);
-          } catch (e) {
-            c = e;
-          }
+          const c = await safe(() => chrome.run(GETS, own));
           pairRows[0].add(o, b);
           pairRows[1].add(o, c);
         }
@@ -243,7 +241,7 @@ async function measureShell(rows) {
     results = JSON.parse(stdout).benchmarks;
   } catch (e) {
     const row = new Row('shell', 'micro-benchmarks', 'ms', '', null);
-    row.add(e instanceof Error ? e : new Error(String(e)), NaN);
+    row.add(asError(e), NaN);
     rows.push(row);
     return;
   }

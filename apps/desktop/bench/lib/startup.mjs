@@ -42,8 +42,8 @@ async function runWebKit(display, tag, binary, args, extraEnv) {
         while ((nl = text.indexOf('\n')) >= 0) {
           const line = text.slice(0, nl);
           text = text.slice(nl + 1);
-          const phase = /^lintara-phase (\S+) (\S+) (\S+)$/.exec(line);
-          if (phase) phases[phase[1]] = Number(phase[3]) - m0;
+          const phase = /^lintara-phase (\S+) (\S+)$/.exec(line);
+          if (phase) phases[phase[1]] = Number(phase[2]) - m0;
           if (line.startsWith('lintara-probe ')) {
             clearTimeout(timer);
             resolve(JSON.parse(line.slice('lintara-probe '.length)));

@@ -5,9 +5,9 @@
 
 namespace shell {
 
-/// Writes "lintara-phase <name> <since-start-ms> <monotonic-ms>": the time
-/// since the process started (from /proc/self/stat, clock-tick resolution)
-/// and CLOCK_MONOTONIC, both in milliseconds.
+/// Writes "lintara-phase <name> <monotonic-ms>": CLOCK_MONOTONIC in
+/// milliseconds, which a parent process can set against its own start of
+/// this one.
 void mark_phase(const char* name);
 
 /// True when marks are written.

@@ -120,8 +120,11 @@ export async function x(display, tool, args) {
 }
 
 export class WebDriver {
-  constructor(display) {
+  /** Sessions start `binary` with `args` (the program, for automation, by default). */
+  constructor(display, binary = PROGRAM, args = ['--automation']) {
     this.display = display;
+    this.binary = binary;
+    this.args = args;
   }
 
   async start() {
@@ -137,8 +140,8 @@ export class WebDriver {
     return `http://127.0.0.1:${this.port}${path}`;
   }
 
-  async send(method, path, body) {
-    const signal = AbortSignal.timeout(30000);
+  async send(method, path, body, ms = 30000) {
+    const signal = AbortSignal.timeout(ms);
     const res = await fetch(this.url(path), {
       method,
       headers: { 'content-type': 'application/json' },
@@ -150,11 +153,11 @@ export class WebDriver {
     return answer.value;
   }
 
-  /** Starts the program through a new session. */
+  /** Starts the binary through a new session. */
   async open() {
     const value = await this.send('POST', '/session', {
       capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: PROGRAM, args: ['--automation'] } },
+        alwaysMatch: { 'webkitgtk:browserOptions': { binary: this.binary, args: this.args } },
       },
     });
     this.session = value.sessionId;
@@ -187,9 +190,9 @@ export class WebDriver {
     return this.send('POST', this.s('/execute/sync'), { script, args });
   }
 
-  /** The last argument of `script` is the callback that ends it. */
-  executeAsync(script, args = []) {
-    return this.send('POST', this.s('/execute/async'), { script, args });
+  /** The last argument of `script` is the callback that ends it; `ms` bounds the wait for it. */
+  executeAsync(script, args = [], ms = undefined) {
+    return this.send('POST', this.s('/execute/async'), { script, args }, ms);
   }
 
   navigate(url) {
@@ -209,8 +212,7 @@ export function invokeFromPage(driver, command, args) {
 }
 
 /** Starts WebKitWebDriver and through it the program, on its cashier page. */
-export async function openProgram(display) {
-  const driver = new WebDriver(display);
+export async function openProgram(display, driver = new WebDriver(display)) {
   await driver.start();
   await driver.open();
   await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
