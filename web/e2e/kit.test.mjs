@@ -125,20 +125,17 @@ describe('text contrast', () => {
       const { page, galat } = await halaman(tema);
       try {
         await page.emulateMedia({ reducedMotion: 'reduce' });
-        /** @type {string[]} */
-        const kurang = kontrasKurang(await page.evaluate(bacaTeks, '#app')).map((s) => `page: ${s}`);
+        /** @param {import('playwright-core').Locator} tempat @param {string} nama */
+        const ukur = async (tempat, nama) => kontrasKurang(await tempat.evaluate(bacaTeks)).map((s) => `${nama}: ${s}`);
+        const kurang = await ukur(page.locator('#app'), 'page');
 
         await page.evaluate(() => window.uji.contohKit());
         await page.mouse.move(0, 0);
-        kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, 'dialog[open]')).map((s) => `kit: ${s}`));
+        kurang.push(...(await ukur(page.locator('dialog[open]').last(), 'kit')));
         await page.screenshot({ path: join(HASIL, `kit-contoh-${tema}.png`), fullPage: true, timeout: 10000 });
-        const tombol = page.locator('dialog[open] button');
-        for (let i = 0; i < (await tombol.count()); i++) {
-          const t = tombol.nth(i);
+        for (const t of await page.locator('dialog[open] button').all()) {
           await t.hover();
-          await t.evaluate((e) => e.setAttribute('data-diukur', ''));
-          kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, '[data-diukur]')).map((s) => `hovered: ${s}`));
-          await t.evaluate((e) => e.removeAttribute('data-diukur'));
+          kurang.push(...(await ukur(t, 'hovered')));
         }
 
         await page.evaluate(() => {
@@ -146,9 +143,9 @@ describe('text contrast', () => {
           window.uji.tampilkanToast('Setelan PC ini disimpan');
         });
         await page.mouse.move(0, 0);
-        kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, 'dialog[open]')).map((s) => `dialog: ${s}`));
+        kurang.push(...(await ukur(page.locator('dialog[open]').last(), 'dialog')));
         await page.evaluate(() => window.uji.tampilkanToast('Printer tidak menjawab.', 'err'));
-        kurang.push(...kontrasKurang(await page.evaluate(bacaTeks, 'dialog[open] .toast')).map((s) => `error toast: ${s}`));
+        kurang.push(...(await ukur(page.locator('dialog[open] .toast').last(), 'error toast')));
         assert.deepEqual(kurang, []);
         assert.deepEqual(galat, []);
       } finally {

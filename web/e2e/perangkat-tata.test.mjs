@@ -51,11 +51,11 @@ async function halaman({ lebar, tinggi }, tema) {
  * @returns {Promise<string[]>}
  */
 async function periksa(page, layar) {
-  const akar = 'dialog[open]';
+  const akar = page.locator('dialog[open]').last();
   await page.mouse.move(0, 0);
-  const kontras = kontrasKurang(await page.evaluate(bacaTeks, akar));
-  const label = await page.evaluate(bacaLabel, akar);
-  const pratinjau = (await page.evaluate(bacaPratinjau, akar)).flatMap((p) => {
+  const kontras = kontrasKurang(await akar.evaluate(bacaTeks));
+  const label = await akar.evaluate(bacaLabel);
+  const pratinjau = (await akar.evaluate(bacaPratinjau)).flatMap((p) => {
     const salah = [];
     if (p.kiri < -0.5) salah.push(`preview: paper starts ${(-p.kiri).toFixed(1)} px left of its scroll box`);
     if (p.kanan > p.lebarKotak + 0.5) salah.push(`preview: paper ends ${(p.kanan - p.lebarKotak).toFixed(1)} px right of its scroll box`);

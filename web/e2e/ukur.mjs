@@ -22,17 +22,14 @@
  */
 
 /**
- * In the page: every visible text under the element found by `pilih` (an
+ * In the page: every visible text under `akar` (an
  * input's placeholder counts while the input is empty), with its colour and
  * what lies behind it. Texts of disabled controls are left out: an inactive
  * control has no contrast requirement.
- * @param {string} pilih a selector; the last match is read
+ * @param {Element} akar
  * @returns {TeksTerbaca[]}
  */
-export function bacaTeks(pilih) {
-  const semua = document.querySelectorAll(pilih);
-  const akar = semua[semua.length - 1];
-  if (!akar) throw new Error(`nothing matches ${pilih}`);
+export function bacaTeks(akar) {
   const nama = (/** @type {Element} */ el) =>
     `${el.tagName.toLowerCase()}${el.classList.length ? '.' + [...el.classList].join('.') : ''}`;
   /** @param {Element} el @param {string} warna @param {string} teks */
@@ -190,13 +187,10 @@ export function kontrasKurang(daftar, batas = 4.5) {
  * placeholder. Also every scroll box under the element that is wider than
  * itself (a preview's box excepted) and every element of the step bar that
  * overlaps its neighbour.
- * @param {string} pilih a selector; the last match is read
+ * @param {Element} akar
  * @returns {string[]}
  */
-export function bacaLabel(pilih) {
-  const semua = document.querySelectorAll(pilih);
-  const akar = semua[semua.length - 1];
-  if (!akar) throw new Error(`nothing matches ${pilih}`);
+export function bacaLabel(akar) {
   /** @type {string[]} */
   const salah = [];
   const lebarJendela = document.documentElement.clientWidth;
@@ -295,13 +289,10 @@ export function bacaLabel(pilih) {
  * stands in its scroll box with the box scrolled fully left and fully right
  * (positions relative to the box's padding edge), and whether the paper's
  * text is wider than the paper.
- * @param {string} pilih a selector; the last match is read
- * @returns {Array<{ kiri: number, kanan: number, lebarKotak: number, lebarKertas: number, bisaGeser: boolean, teksLebih: number }>}
+ * @param {Element} akar
+ * @returns {Array<{ kiri: number, kanan: number, lebarKotak: number, teksLebih: number }>}
  */
-export function bacaPratinjau(pilih) {
-  const semua = document.querySelectorAll(pilih);
-  const akar = semua[semua.length - 1];
-  if (!akar) throw new Error(`nothing matches ${pilih}`);
+export function bacaPratinjau(akar) {
   return [...akar.querySelectorAll('.rcpt-wrap')].map((kotak) => {
     const kertas = /** @type {HTMLElement} */ (kotak.querySelector('.paper'));
     const pre = /** @type {HTMLElement} */ (kertas.querySelector('pre'));
@@ -310,15 +301,7 @@ export function bacaPratinjau(pilih) {
     const kiri = kertas.getBoundingClientRect().left - tepi();
     kotak.scrollLeft = kotak.scrollWidth;
     const kanan = kertas.getBoundingClientRect().right - tepi();
-    const bisaGeser = kotak.scrollLeft > 0;
     kotak.scrollLeft = 0;
-    return {
-      kiri,
-      kanan,
-      lebarKotak: kotak.clientWidth,
-      lebarKertas: kertas.getBoundingClientRect().width,
-      bisaGeser,
-      teksLebih: pre.scrollWidth - pre.clientWidth,
-    };
+    return { kiri, kanan, lebarKotak: kotak.clientWidth, teksLebih: pre.scrollWidth - pre.clientWidth };
   });
 }
