@@ -3,6 +3,8 @@
 import { bukaDialog, bukaDialogPenuh } from '/src/pil/dialog.js';
 import { buatIkon } from '/src/pil/ikon.js';
 import { buatEl, isiUlang, kotakHasil } from '/src/pil/kit.js';
+import { kertasUji, kotakIkon, pil, tombol as tombolKit } from '/src/pil/perangkat-bagian.js';
+import { barLangkah } from '/src/pil/perangkat-layar.js';
 import { pasangTata, tataMobile } from '/src/pil/tata.js';
 import { aturTema, pantauTemaSistem, temaAktif } from '/src/pil/tema.js';
 import { tampilkanToast } from '/src/pil/toast.js';
@@ -60,13 +62,13 @@ const LEVEL = ['ok', 'warn', 'danger', 'accent', ''];
  */
 function contohKit() {
   const el = buatEl;
-  const tombol = (kelas, teks, ikon = null) => el('button', { type: 'button', class: kelas }, ikon ? buatIkon(ikon, 16, 2) : null, teks);
+  const tombol = (kelas, teks, ikon = null) => tombolKit({ teks, kelas, ikon, klik: () => {} });
   const isiKartu = el(
     'div',
     { class: 'hw-bagian' },
-    el('div', { class: 'hw-sec' }, el('div', { class: 'hw-ic accent' }, buatIkon('printer', 20)), el('div', null, el('h3', null, 'Printer struk'), el('p', null, 'Daftar diambil dari printer yang terpasang di Windows.'))),
+    el('div', { class: 'hw-sec' }, kotakIkon('printer', 'accent'), el('div', null, el('h3', null, 'Printer struk'), el('p', null, 'Daftar diambil dari printer yang terpasang di Windows.'))),
     LEVEL.map((lv) => kotakHasil(lv, lv ? 'check' : null, `Kotak ${lv || 'netral'}`, 'Teks keterangan kotak hasil.')),
-    el('div', { class: 'hw-butir' }, LEVEL.map((lv) => el('span', { class: lv ? `pill ${lv}` : 'pill' }, lv || 'netral'))),
+    el('div', { class: 'hw-butir' }, LEVEL.map((lv) => pil(lv, lv || 'netral'))),
     el(
       'div',
       { class: 'hw-list', role: 'radiogroup', 'aria-label': 'Printer struk' },
@@ -75,9 +77,9 @@ function contohKit() {
           'button',
           { type: 'button', class: on ? 'dev-radio on' : 'dev-radio', role: 'radio', 'aria-checked': String(on) },
           el('span', { class: 'dev-tanda' }),
-          el('div', { class: 'hw-ic sm accent' }, buatIkon('printer', 17)),
+          kotakIkon('printer', 'accent', true),
           el('div', null, el('b', { class: 'nm' }, on ? 'POS-58 Kasir' : 'EPSON TM-T82'), el('span', { class: 'muted' }, 'bawaan Windows')),
-          el('span', { class: 'pill ok' }, 'Siap'),
+          pil('ok', 'Siap'),
         ),
       ),
     ),
@@ -93,20 +95,16 @@ function contohKit() {
     el(
       'button',
       { type: 'button', class: 'rcpt-zoom' },
-      el('div', { class: 'rcpt-wrap' }, el('div', { class: 'paper', style: 'width: max-content' }, el('pre', null, 'UJI PRINTER STRUK\nKertas 58 mm, 32 kolom'))),
+      kertasUji(['UJI PRINTER STRUK', 'Kertas 58 mm, 32 kolom'], 32),
       el('span', { class: 'rcpt-hint' }, buatIkon('search', 14), 'Perbesar'),
     ),
-    el('div', { class: 'hw-rows' }, el('div', { class: 'hw-row' }, el('div', { class: 'hw-ic sm ok' }, buatIkon('server', 17)), el('div', null, el('b', null, 'Server toko'), el('div', { class: 'muted small' }, '12 ms')), el('span', { class: 'pill ok' }, 'Terhubung'))),
+    el('div', { class: 'hw-rows' }, el('div', { class: 'hw-row' }, kotakIkon('server', 'ok', true), el('div', null, el('b', null, 'Server toko'), el('div', { class: 'muted small' }, '12 ms')), pil('ok', 'Terhubung'))),
     el('div', { class: 'hw-aksi' }, tombol('btn', 'Cetak uji', 'printer'), tombol('btn primary', 'Simpan', 'check'), tombol('btn danger', 'Hapus'), tombol('btn ghost', 'Nanti saja'), tombol('btn sm', 'Cari ulang', 'refresh'), tombol('btn sm ghost', 'Lewati'), tombol('btn upd', 'Perbarui'), tombol('upd', 'Versi 0.7.8', 'download')),
     el('div', { class: 'hw-uji ok' }, 'Cetak uji terkirim.'),
     el('div', { class: 'hw-uji danger' }, 'Cetak uji gagal: printer tidak siap.'),
     el('h4', { class: 'upd-sub' }, 'Yang baru'),
     el('ul', { class: 'upd-catatan' }, el('li', null, 'Struk lebih rapi.')),
   );
-  const langkah = ['Koneksi', 'Printer', 'Pemindai & laci', 'Selesai'].flatMap((nama, i) => [
-    i > 0 ? el('span', { class: 'stepline' }) : null,
-    el('div', { class: ['step done', 'step on', 'step', 'step'][i] }, el('span', { class: 'num' }, i === 0 ? buatIkon('check', 14) : String(i + 1)), el('span', { class: 'lbl' }, nama)),
-  ]);
   const isi = el(
     'div',
     { class: 'hw-page' },
@@ -114,10 +112,10 @@ function contohKit() {
       'div',
       { class: 'hw-wrap' },
       el('div', { class: 'hw-head' }, el('div', { class: 'mark' }, buatIkon('bag', 22)), el('div', null, el('h1', null, 'Siapkan PC ini'), el('p', { class: 'muted' }, 'Windows 0.7.7 · cukup sekali untuk PC baru'))),
-      el('div', { class: 'steps' }, langkah),
+      barLangkah(2),
       kotakHasil('danger', 'alert', 'Perlu dicek sebelum jualan', 'Printer belum dipilih'),
       el('div', { class: 'card hw-card' }, isiKartu),
-      el('div', { class: 'hw-grid' }, el('div', { class: 'card hw-dcard bad' }, el('div', { class: 'hw-dkepala' }, el('div', { class: 'hw-ic danger' }, buatIkon('printer', 20)), el('b', null, 'Printer struk'), el('span', { class: 'pill danger' }, 'Tidak ditemukan')), el('div', { class: 'hw-lines' }, el('div', null, 'Printer Lama'), el('div', { class: 'muted small' }, 'kertas 80 mm · umpan 4 baris')))),
+      el('div', { class: 'hw-grid' }, el('div', { class: 'card hw-dcard bad' }, el('div', { class: 'hw-dkepala' }, kotakIkon('printer', 'danger'), el('b', null, 'Printer struk'), pil('danger', 'Tidak ditemukan')), el('div', { class: 'hw-lines' }, el('div', null, 'Printer Lama'), el('div', { class: 'muted small' }, 'kertas 80 mm · umpan 4 baris')))),
       el('div', { class: 'hw-foot' }, tombol('btn sm ghost', 'Jalankan panduan dari awal', 'refresh'), el('span', { class: 'muted small' }, 'Setelan disimpan di PC ini, tidak ikut akun.')),
     ),
   );

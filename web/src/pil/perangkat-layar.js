@@ -473,7 +473,7 @@ function keLayarMasuk(L) {
 }
 
 /** @param {number} aktif */
-function barLangkah(aktif) {
+export function barLangkah(aktif) {
   /** @type {Node[]} */
   const isi = [];
   LANGKAH.forEach((nama, i) => {

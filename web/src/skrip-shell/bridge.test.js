@@ -44,11 +44,15 @@ function lastCall() {
 
 /** Puts every packed array back at its path, as the shell does. */
 function unpack({ call, texts }) {
-  const args = call.args;
+  let args = call.args;
   (call.bytes ?? []).forEach((path, i) => {
     const bytes = [...Buffer.from(texts[i], 'base64')];
     const keys = path.split('/').slice(1).map((k) => k.replaceAll('~1', '/').replaceAll('~0', '~'));
-    if (keys.length === 0) return;
+    if (keys.length === 0) {
+      expect(args).toBeNull();
+      args = bytes;
+      return;
+    }
     let at = args;
     for (const k of keys.slice(0, -1)) at = at[k];
     expect(at[keys.at(-1)]).toBeNull();
@@ -84,6 +88,7 @@ describe('command bridge page script', () => {
     ['an array of arrays', { rows: [bytes(512, 1), bytes(10), bytes(513, 2)] }, ['/rows/0', '/rows/2']],
     ['what toJSON gives', { o: withToJSON }, ['/o/d']],
     ['the same array twice', { a: shared, b: { c: shared } }, ['/a', '/b/c']],
+    ['the whole args', bytes(600), ['']],
   ];
   it.each(cases)('%s', async (_, args, paths) => {
     await invoke('cetak_raw', args);
