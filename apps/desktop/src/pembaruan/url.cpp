@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shell/ascii.hpp"
 #include "url_host.hpp"
 #include "url_persen.hpp"
 
@@ -13,14 +14,6 @@ constexpr const char* kTanpaSkema = "the address is not absolute (missing-scheme
 
 bool alfa(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool angka(char c) { return c >= '0' && c <= '9'; }
-
-/// ASCII letters lowercased; every other byte kept.
-std::string kecil(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool spesial(std::string_view skema) {
   return skema == "http" || skema == "https" || skema == "ws" || skema == "wss" || skema == "ftp" ||
@@ -54,12 +47,12 @@ bool huruf_drive(std::string_view s, bool normal) {
 }
 
 bool satu_titik(std::string_view s) {
-  const std::string k = kecil(s);
+  const std::string k = shell::ascii_lower(s);
   return k == "." || k == "%2e";
 }
 
 bool dua_titik(std::string_view s) {
-  const std::string k = kecil(s);
+  const std::string k = shell::ascii_lower(s);
   return k == ".." || k == ".%2e" || k == "%2e." || k == "%2e%2e";
 }
 
@@ -189,7 +182,7 @@ shell::Result<Url> urai_url(std::string_view teks) {
   if (i == s.size() || s[i] != ':') return shell::fail(kTanpaSkema);
 
   Url url;
-  url.skema = kecil(std::string_view(s).substr(0, i));
+  url.skema = shell::ascii_lower(std::string_view(s).substr(0, i));
   std::string_view sisa = std::string_view(s).substr(i + 1);
   shell::Status hasil = shell::ok();
   if (url.skema == "file") {
@@ -214,12 +207,8 @@ shell::Result<Url> selesaikan_jalur(const Url& dasar, std::string_view jalur) {
       jalur.find_first_of("?#") != std::string_view::npos)
     return shell::fail("the path to resolve is not an absolute path alone");
   if (dasar.jalur_buram) return shell::fail(kTanpaSkema);
-  Url url;
-  url.skema = dasar.skema;
-  url.pengguna = dasar.pengguna;
-  url.sandi = dasar.sandi;
-  url.host = dasar.host;
-  url.port = dasar.port;
+  Url url = dasar;
+  url.jalur.clear();
   jalur.remove_prefix(1);
   // A file URL keeps the drive letter its base starts with.
   if (url.skema == "file" && !dasar.jalur.empty() && huruf_drive(dasar.jalur[0], true) &&

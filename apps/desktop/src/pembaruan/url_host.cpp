@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "shell/ascii.hpp"
 #include "url_persen.hpp"
 
 namespace pembaruan {
@@ -47,7 +48,7 @@ std::optional<std::uint64_t> angka_ipv4(std::string_view s) {
   constexpr std::uint64_t kTerlalu = (std::uint64_t{1} << 32) + 1;
   std::uint64_t nilai = 0;
   for (char c : s) {
-    const int d = nilai_hex(c);
+    const int d = shell::hex_value(c);
     if (d < 0 || d >= basis || (basis != 16 && !angka(c))) return std::nullopt;
     nilai = std::min(nilai * basis + static_cast<std::uint64_t>(d), kTerlalu);
   }
@@ -116,8 +117,8 @@ shell::Result<Ipv6> urai_ipv6(std::string_view s) {
     }
     unsigned nilai = 0;
     std::size_t panjang = 0;
-    while (panjang < 4 && nilai_hex(c()) >= 0) {
-      nilai = nilai * 16 + static_cast<unsigned>(nilai_hex(c()));
+    while (panjang < 4 && shell::hex_value(c()) >= 0) {
+      nilai = nilai * 16 + static_cast<unsigned>(shell::hex_value(c()));
       ++i;
       ++panjang;
     }
@@ -217,12 +218,10 @@ shell::Result<std::string> urai_host(std::string_view masukan, bool spesial) {
         return shell::fail("the host has a character a host may not hold (host-invalid-code-point)");
     return persen_kodekan(masukan, SetPersen::kontrol);
   }
-  std::string domain = persen_dekode(masukan);
-  for (char& c : domain) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u > 0x7F) return shell::fail("the host name is not ASCII, and is not mapped to its ASCII form here");
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string domain = shell::ascii_lower(shell::percent_decode(masukan));
+  for (char c : domain)
+    if (static_cast<unsigned char>(c) > 0x7F)
+      return shell::fail("the host name is not ASCII, and is not mapped to its ASCII form here");
   if (domain.empty()) return shell::fail("the host name is empty (domain-to-ASCII)");
   for (char c : domain)
     if (terlarang_di_domain(static_cast<unsigned char>(c)))

@@ -1,4 +1,5 @@
-// Percent-encoding and -decoding of URL parts, byte by byte over UTF-8 text.
+// Percent-encoding of URL parts, byte by byte over UTF-8 text (decoding is
+// shell::percent_decode).
 #pragma once
 
 #include <string>
@@ -32,27 +33,6 @@ inline std::string persen_kodekan(std::string_view teks, SetPersen set) {
       out += kHex[c & 15];
     } else {
       out += ch;
-    }
-  }
-  return out;
-}
-
-inline int nilai_hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-/// "%" and two hex digits become their byte; any other "%" stays as it is.
-inline std::string persen_dekode(std::string_view teks) {
-  std::string out;
-  for (std::size_t i = 0; i < teks.size(); ++i) {
-    if (teks[i] == '%' && i + 2 < teks.size() && nilai_hex(teks[i + 1]) >= 0 && nilai_hex(teks[i + 2]) >= 0) {
-      out += static_cast<char>(nilai_hex(teks[i + 1]) * 16 + nilai_hex(teks[i + 2]));
-      i += 2;
-    } else {
-      out += teks[i];
     }
   }
   return out;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "ascii.hpp"
+
 namespace shell {
 
 namespace {
@@ -43,32 +45,6 @@ std::optional<std::vector<std::uint8_t>> decompress(const std::uint8_t* data, st
   }
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-/// %XX sequences become their byte; a '%' not followed by two hex digits stays.
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size()) {
-      const int hi = hex_value(s[i + 1]);
-      const int lo = hex_value(s[i + 2]);
-      if (hi >= 0 && lo >= 0) {
-        out.push_back(static_cast<char>(hi * 16 + lo));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(s[i]);
-  }
-  return out;
-}
-
 std::string request_path(std::string_view path_and_query) {
   const std::size_t end = path_and_query.find_first_of("?#");
   std::string path = percent_decode(path_and_query.substr(0, end));
@@ -94,13 +70,6 @@ std::string content_type(std::string_view key) {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 /// The policy with the hash sources appended to its first script-src
 /// directive, after the sources it already has. A policy without script-src
 /// stays as it is: adding the directive would only narrow what default-src
@@ -116,7 +85,7 @@ std::string complete_policy(std::string_view csp, const std::vector<std::string_
     while (name < end && is_space(policy[name])) ++name;
     std::size_t name_end = name;
     while (name_end < end && !is_space(policy[name_end])) ++name_end;
-    if (equals_ignoring_case(std::string_view(policy).substr(name, name_end - name), "script-src")) {
+    if (ascii_iequals(std::string_view(policy).substr(name, name_end - name), "script-src")) {
       std::size_t last = end;
       while (last > name_end && is_space(policy[last - 1])) --last;
       std::string added;

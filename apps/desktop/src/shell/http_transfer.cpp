@@ -5,20 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "ascii.hpp"
 #include "curl_handles.hpp"
 
 namespace shell {
 namespace {
 
 constexpr int kMaxRedirects = 20;
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) { return lower(a) == lower(b); }
 
 bool is_token(std::string_view s) {
   if (s.empty()) return false;
@@ -82,19 +75,19 @@ bool managed_header(std::string_view name) {
                                        "trailer",
                                        "transfer-encoding",
                                        "upgrade"};
-  const std::string n = lower(name);
+  const std::string n = ascii_lower(name);
   return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* k) { return n == k; });
 }
 
 /// Headers that describe a request body; dropped with the body when a
 /// redirect turns the request into a GET.
 bool body_header(std::string_view name) {
-  const std::string n = lower(name);
+  const std::string n = ascii_lower(name);
   return n == "content-encoding" || n == "content-language" || n == "content-location" || n == "content-type";
 }
 
 bool hidden_response_header(std::string_view name) {
-  const std::string n = lower(name);
+  const std::string n = ascii_lower(name);
   return n == "set-cookie" || n == "set-cookie2";
 }
 
@@ -106,7 +99,7 @@ std::optional<std::string> origin_of(const std::string& url) {
     char* text = nullptr;
     if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return std::nullopt;
     CurlText owned(text);
-    origin += lower(owned.get());
+    origin += ascii_lower(owned.get());
     origin += '|';
   }
   return origin;
@@ -162,7 +155,8 @@ struct Hop {
   }
 
   bool has_location() const {
-    return std::any_of(headers.begin(), headers.end(), [](auto& h) { return iequals(h.first, "location"); });
+    return std::any_of(headers.begin(), headers.end(),
+                       [](auto& h) { return ascii_iequals(h.first, "location"); });
   }
 
   void end_of_head() {
@@ -243,7 +237,7 @@ std::optional<std::string> prepare_hop(CURL* h, Hop& hop, const HttpRequestSpec&
 
   bool has_content_type = false;
   for (const auto& [name, value] : spec.headers) {
-    has_content_type = has_content_type || iequals(name, "content-type");
+    has_content_type = has_content_type || ascii_iequals(name, "content-type");
     // "Name;" is libcurl's way of sending a header with an empty value.
     if (!headers.append(value.empty() ? name + ";" : name + ": " + value)) return "out of memory";
   }
@@ -288,9 +282,9 @@ Result<HttpRequestSpec> normalise_request(HttpRequestSpec spec) {
   if (!is_token(spec.method)) return fail("invalid method " + spec.method);
   static const char* const kStandard[] = {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"};
   for (const char* m : kStandard)
-    if (iequals(spec.method, m)) spec.method = m;
+    if (ascii_iequals(spec.method, m)) spec.method = m;
   for (const char* m : {"CONNECT", "TRACE", "TRACK"})
-    if (iequals(spec.method, m)) return fail("method " + spec.method + " is not allowed");
+    if (ascii_iequals(spec.method, m)) return fail("method " + spec.method + " is not allowed");
   if (spec.body && (spec.method == "GET" || spec.method == "HEAD"))
     return fail("a " + spec.method + " request cannot have a body");
   HeaderList kept;
@@ -356,7 +350,7 @@ void run_transfer(HttpRequestSpec spec, CookieJar& jar, const UrlAdmits& admits,
       std::erase_if(spec.headers, [](auto& h) { return body_header(h.first); });
     }
     if (origin_of(spec.url) != origin_of(next))
-      std::erase_if(spec.headers, [](auto& h) { return iequals(h.first, "authorization"); });
+      std::erase_if(spec.headers, [](auto& h) { return ascii_iequals(h.first, "authorization"); });
     spec.url = next;
   }
 }

@@ -72,15 +72,27 @@ write_config() {
 
 # A daemon that has exited counts as gone even while it waits, as a zombie,
 # for its parent to collect it.
-alive() {
+# The process state letter: T while stopped, Z or X once it has ended.
+state() {
   [ -r "/proc/$1/stat" ] || return 1
-  read -r _ _ state _ <"/proc/$1/stat" || return 1
-  [ "$state" != Z ] && [ "$state" != X ]
+  read -r _ _ letter _ <"/proc/$1/stat" && echo "$letter"
 }
 
-# The process state letter: T while stopped.
-state() {
-  read -r _ _ letter _ <"/proc/$1/stat" 2>/dev/null && echo "$letter"
+alive() {
+  letter=$(state "$1") || return 1
+  [ "$letter" != Z ] && [ "$letter" != X ]
+}
+
+gone() { ! alive "$1"; }
+
+# Runs the command until it succeeds, every 10 ms for at most 5 s.
+wait_until() {
+  i=0
+  until "$@"; do
+    [ $i -ge 500 ] && return 1
+    sleep 0.01
+    i=$((i + 1))
+  done
 }
 
 running_pid() {
@@ -105,28 +117,19 @@ case $cmd in
     echo "$pid" >"$dir/cupsd.pid"
     # cupsd binds its socket just before it starts serving; a client that
     # connects early waits in the listen queue.
-    i=0
-    until [ -S "$sock" ]; do
-      if ! alive "$pid" || [ $i -ge 500 ]; then
-        echo "cupsd-privat: cupsd did not come up; last lines of $dir/log/error_log:" >&2
-        tail -n 20 "$dir/log/error_log" >&2 2>/dev/null || true
-        exit 1
-      fi
-      sleep 0.01
-      i=$((i + 1))
-    done
+    up_or_gone() { [ -S "$sock" ] || gone "$pid"; }
+    if ! wait_until up_or_gone || [ ! -S "$sock" ]; then
+      echo "cupsd-privat: cupsd did not come up; last lines of $dir/log/error_log:" >&2
+      tail -n 20 "$dir/log/error_log" >&2 2>/dev/null || true
+      exit 1
+    fi
     echo "CUPS_SERVER=$sock"
     ;;
   stop)
     if pid=$(running_pid); then
       kill -TERM "$pid"
       kill -CONT "$pid" 2>/dev/null || true # a paused daemon ends too
-      i=0
-      while alive "$pid" && [ $i -lt 500 ]; do
-        sleep 0.01
-        i=$((i + 1))
-      done
-      if alive "$pid"; then kill -KILL "$pid"; fi
+      wait_until gone "$pid" || kill -KILL "$pid"
     fi
     rm -f "$dir/cupsd.pid"
     ;;
@@ -158,19 +161,14 @@ case $cmd in
       case $sig in
         STOP) [ "$(state "$pid")" = T ] ;;
         CONT) [ "$(state "$pid")" != T ] ;;
-        KILL) ! alive "$pid" ;;
+        KILL) gone "$pid" ;;
       esac
     }
     kill -s "$sig" "$pid"
-    i=0
-    until taken_effect; do
-      if [ $i -ge 500 ]; then
-        echo "cupsd-privat: cupsd did not take SIG$sig" >&2
-        exit 1
-      fi
-      sleep 0.01
-      i=$((i + 1))
-    done
+    wait_until taken_effect || {
+      echo "cupsd-privat: cupsd did not take SIG$sig" >&2
+      exit 1
+    }
     ;;
   *) usage ;;
 esac
