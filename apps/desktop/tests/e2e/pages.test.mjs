@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { startDisplay, openProgram, waitFor } from './harness.mjs';
-import { HASIL, sajikanSumber } from '../../../../web/e2e/bantu.mjs';
+import { HASIL, SUMBER, sajikan } from '../../../../web/e2e/bantu.mjs';
 import { formatRupiah, formatJumlah } from '../../../../web/src/pil/angka.js';
 
 let display;
@@ -14,7 +14,7 @@ let driver;
 let server;
 
 before(async () => {
-  server = await sajikanSumber();
+  server = await sajikan(SUMBER);
   display = await startDisplay();
   driver = await openProgram(display);
 });
