@@ -3,7 +3,8 @@
 import { bukaDialog, bukaDialogPenuh } from '/src/pil/dialog.js';
 import { buatIkon } from '/src/pil/ikon.js';
 import { buatEl, isiUlang, kotakHasil } from '/src/pil/kit.js';
-import { kertasUji, kotakIkon, pil, tombol as tombolKit } from '/src/pil/perangkat-bagian.js';
+import { kertasPratinjau } from '/src/pil/cetak.js';
+import { kotakIkon, pil, tombol as tombolKit } from '/src/pil/perangkat-bagian.js';
 import { barLangkah } from '/src/pil/perangkat-layar.js';
 import { pasangTata, tataMobile } from '/src/pil/tata.js';
 import { aturTema, pantauTemaSistem, temaAktif } from '/src/pil/tema.js';
@@ -95,7 +96,7 @@ function contohKit() {
     el(
       'button',
       { type: 'button', class: 'rcpt-zoom' },
-      kertasUji(['UJI PRINTER STRUK', 'Kertas 58 mm, 32 kolom'], 32),
+      kertasPratinjau('UJI PRINTER STRUK\nKertas 58 mm, 32 kolom', 32),
       el('span', { class: 'rcpt-hint' }, buatIkon('search', 14), 'Perbesar'),
     ),
     el('div', { class: 'hw-rows' }, el('div', { class: 'hw-row' }, kotakIkon('server', 'ok', true), el('div', null, el('b', null, 'Server toko'), el('div', { class: 'muted small' }, '12 ms')), pil('ok', 'Terhubung'))),

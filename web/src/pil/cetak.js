@@ -241,7 +241,7 @@ export function unduhStruk(sale, context) {
  * @param {number} kolom
  * @returns {HTMLElement}
  */
-function kertasPratinjau(teks, kolom) {
+export function kertasPratinjau(teks, kolom) {
   const pre = buatEl('pre');
   pre.textContent = teks;
   const kertas = buatEl('div', { class: 'paper' }, pre);

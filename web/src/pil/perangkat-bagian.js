@@ -3,6 +3,7 @@
 // sections (server, printer, scanner, drawer) that the wizard and the editors
 // show. Every builder draws from the state alone and calls back through
 // `L.aksi`; nothing here stores anything.
+import { kertasPratinjau } from './cetak.js';
 import { buatIkon } from './ikon.js';
 import { buatEl, kotakHasil } from './kit.js';
 import { platformPonsel, versiAplikasi } from './platform.js';
@@ -373,22 +374,6 @@ function daftarPrinterLayar(L) {
 }
 
 /**
- * The paper preview of the test print.
- * @param {string[]} baris
- * @param {number} kolom
- */
-export function kertasUji(baris, kolom) {
-  const paper = buatEl('div', { class: 'paper' });
-  paper.style.setProperty('--cols', String(kolom));
-  paper.style.width = 'max-content';
-  paper.style.maxWidth = 'none';
-  const pre = buatEl('pre');
-  pre.textContent = baris.join('\n');
-  paper.append(pre);
-  return buatEl('div', { class: 'rcpt-wrap' }, paper);
-}
-
-/**
  * The test print lines as the printer gets them now (before folding).
  * @param {Layar} L
  * @param {string} jam
@@ -489,7 +474,7 @@ export function bagianPrinter(L, jam) {
       'check',
       `Terkirim ke ${s.printer}`,
       'Baris angka harus muat satu baris tanpa terpotong.',
-      kertasUji(barisUjiLayar(L, jam()), KOLOM_KERTAS[s.kertas]),
+      kertasPratinjau(barisUjiLayar(L, jam()).join('\n'), KOLOM_KERTAS[s.kertas]),
     );
   } else if (L.uji.status === 'gagal') {
     hasil = kotakHasil('danger', 'alert', 'Cetak uji gagal', L.uji.pesan);
