@@ -50,12 +50,14 @@ bool tangani_perintah(shell::Invoke& call) {
                                                std::function<void(shell::Status)> selesai) {
     printer::cetak_raw(runtime, spooler(), std::move(nama), std::move(data), std::move(selesai));
   };
-  badan.cek_pembaruan = [&app, tertunda = app.state<pembaruan::Tertunda>()](const std::string& server) {
-    return pembaruan::cek_pembaruan(server, *tertunda, sekitar_pembaruan(app));
+  badan.cek_pembaruan = [&app, tertunda = app.state<pembaruan::Tertunda>()](const std::string& server,
+                                                                            pembaruan::SelesaiCek selesai) {
+    pembaruan::cek_pembaruan(app.runtime(), server, *tertunda, sekitar_pembaruan(app), std::move(selesai));
   };
-  badan.pasang_pembaruan = [&app, tertunda = app.state<pembaruan::Tertunda>()]() {
-    return pembaruan::pasang_pembaruan(*tertunda, sekitar_pembaruan(app));
-  };
+  badan.pasang_pembaruan =
+      [&app, tertunda = app.state<pembaruan::Tertunda>()](std::function<void(shell::Status)> selesai) {
+        pembaruan::pasang_pembaruan(app.runtime(), *tertunda, sekitar_pembaruan(app), std::move(selesai));
+      };
   return tangani(call, badan, app.runtime());
 }
 

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "shell/gate.hpp"
-#include "shell/http_bridge.hpp"
+#include "shell/http/bridge.hpp"
 #include "shell/opener.hpp"
 #include "shell/testing/answers.hpp"
 

@@ -33,21 +33,18 @@ void mulai_cetak_raw(shell::Invoke& call, const BadanPerintah& badan, shell::Run
 }
 
 void mulai_cek_pembaruan(shell::Invoke& call, const BadanPerintah& badan, shell::Runtime& runtime) {
-  runtime.spawn([args = std::move(call.args), responder = call.responder, body = badan.cek_pembaruan,
-                 &runtime]() mutable {
+  runtime.spawn([args = std::move(call.args), responder = call.responder, body = badan.cek_pembaruan] {
     auto server = baca_teks(args, "server", "cek_pembaruan");
     if (!server) return responder->reject(server.error());
-    // The request blocks until the site answers: never on a worker.
-    runtime.spawn_blocking([responder = std::move(responder), body = std::move(body),
-                            server = std::move(server).value()] { jawab(responder, body(server)); });
+    // The request waits on the network loop, never on a worker.
+    body(server.value(),
+         [responder](shell::Result<nlohmann::ordered_json> hasil) { jawab(responder, std::move(hasil)); });
   });
 }
 
 void mulai_pasang_pembaruan(shell::Invoke& call, const BadanPerintah& badan, shell::Runtime& runtime) {
-  runtime.spawn([responder = call.responder, body = badan.pasang_pembaruan, &runtime]() mutable {
-    // The download blocks for as long as the package takes: never on a worker.
-    runtime.spawn_blocking([responder = std::move(responder), body = std::move(body)] {
-      shell::Status status = body();
+  runtime.spawn([responder = call.responder, body = badan.pasang_pembaruan] {
+    body([responder](shell::Status status) {
       if (!status) responder->reject(status.error());
     });
   });

@@ -14,15 +14,18 @@
 namespace kasir {
 
 /// The bodies of the four commands. `daftar_printer` runs in the handler on
-/// the UI thread; the other three run in tasks on the runtime.
+/// the UI thread; the other three start in tasks on the runtime and answer
+/// through `selesai` once their work is done.
 struct BadanPerintah {
   std::function<shell::Result<nlohmann::ordered_json>()> daftar_printer;
   std::function<void(std::string printer, std::vector<std::uint8_t> data,
                      std::function<void(shell::Status)> selesai)>
       cetak_raw;
-  std::function<shell::Result<nlohmann::ordered_json>(const std::string& server)> cek_pembaruan;
-  /// Success ends the process, so only a failure comes back.
-  std::function<shell::Status()> pasang_pembaruan;
+  std::function<void(const std::string& server,
+                     std::function<void(shell::Result<nlohmann::ordered_json>)> selesai)>
+      cek_pembaruan;
+  /// Success ends the process, so only a failure is answered.
+  std::function<void(std::function<void(shell::Status)> selesai)> pasang_pembaruan;
 };
 
 /// Dispatches one call; false when its name is none of the four.

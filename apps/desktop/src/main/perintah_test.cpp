@@ -9,6 +9,7 @@
 
 #include "pembaruan/badan.hpp"
 #include "pembaruan/versi.hpp"
+#include "shell/http/curl_loop.hpp"
 #include "shell/testing/loopback_http.hpp"
 
 namespace kasir {
@@ -45,13 +46,13 @@ struct BadanUji {
       if (printer == "rusak") return selesai(shell::fail("Struk tidak terkirim ke printer (kode 5)"));
       selesai(shell::ok());
     };
-    b.cek_pembaruan = [this](const std::string& server) -> shell::Result<json> {
+    b.cek_pembaruan = [this](const std::string& server, std::function<void(shell::Result<json>)> selesai) {
       catat("cek_pembaruan " + server);
-      return json(nullptr);
+      selesai(json(nullptr));
     };
-    b.pasang_pembaruan = [this]() -> shell::Status {
+    b.pasang_pembaruan = [this](std::function<void(shell::Status)> selesai) {
       catat("pasang_pembaruan");
-      return shell::fail("Belum ada pembaruan. Periksa lagi.");
+      selesai(shell::fail("Belum ada pembaruan. Periksa lagi."));
     };
     return b;
   }
@@ -286,8 +287,8 @@ TEST(Penangan, TwoPrintsInFlightEachGetTheirOwnAnswer) {
   EXPECT_EQ(jb.nilai, nullptr);
 }
 
-// Update checks hold their thread until the site answers; a site that never
-// answers must not hold up any other call, however few cores there are.
+// Update checks wait on the network loop until the site answers; a site that
+// never answers must not hold up any other call, however few cores there are.
 class DiBawahBeban : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(DiBawahBeban, CallsAnswerAtOnceWhileChecksWaitOnASilentSite) {
@@ -304,17 +305,20 @@ TEST_P(DiBawahBeban, CallsAnswerAtOnceWhileChecksWaitOnASilentSite) {
   sekitar.pengaturan = {{"dangerousInsecureTransportProtocol", true}, {"pubkey", "kunci"}};
   sekitar.versi_berjalan = pembaruan::urai_versi("0.7.7").value();
   BadanPerintah badan = BadanUji().badan();
-  badan.cek_pembaruan = [&](const std::string& server) {
-    return pembaruan::cek_pembaruan(server, tertunda, sekitar);
+  badan.cek_pembaruan = [&](const std::string& server, pembaruan::SelesaiCek selesai) {
+    pembaruan::cek_pembaruan(runtime, server, tertunda, sekitar, std::move(selesai));
   };
-  badan.pasang_pembaruan = [&] { return pembaruan::pasang_pembaruan(tertunda, sekitar); };
+  badan.pasang_pembaruan = [&](std::function<void(shell::Status)> selesai) {
+    pembaruan::pasang_pembaruan(runtime, tertunda, sekitar, std::move(selesai));
+  };
 
   std::vector<Panggilan> pemeriksaan;
   for (int i = 0; i < kPemeriksaan; ++i) {
     pemeriksaan.push_back(buat("cek_pembaruan", {{"server", situs->url("/")}}));
     ASSERT_TRUE(tangani(pemeriksaan.back().call, badan, runtime));
   }
-  ASSERT_TRUE(situs->wait_requests(kPemeriksaan, std::chrono::seconds(5)))
+  // As many as may connect to one host; the others wait for a connection.
+  ASSERT_TRUE(situs->wait_requests(shell::CurlLoop::kConnectionsPerHost, std::chrono::seconds(5)))
       << "only " << situs->requests().size() << " checks reached the site";
 
   Panggilan pasang = buat("pasang_pembaruan", json::object());

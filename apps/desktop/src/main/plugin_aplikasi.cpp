@@ -1,7 +1,7 @@
 #include "plugin_aplikasi.hpp"
 
 #include "fokus.hpp"
-#include "http_bridge.hpp"
+#include "http/bridge.hpp"
 #include "opener.hpp"
 #include "single_instance.hpp"
 

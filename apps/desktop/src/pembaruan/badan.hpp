@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "pemasang.hpp"
 #include "shell/context.hpp"
 #include "shell/result.hpp"
+#include "shell/runtime.hpp"
 #include "tertunda.hpp"
 
 namespace pembaruan {
@@ -22,14 +24,20 @@ struct Sekitar {
   Pemasangan pemasangan;
 };
 
+using SelesaiCek = std::function<void(shell::Result<nlohmann::ordered_json>)>;
+
 /// `cek_pembaruan` {server}: null, or {versi, catatan} of a newer version,
 /// which replaces the pending update; null empties it. A failed check
-/// leaves the pending update as it was.
-shell::Result<nlohmann::ordered_json> cek_pembaruan(const std::string& server, Tertunda& tertunda,
-                                                    const Sekitar& sekitar);
+/// leaves the pending update as it was. Returns at once; `selesai` is
+/// called once, from a worker of `runtime`. `tertunda` outlives the answer.
+void cek_pembaruan(shell::Runtime& runtime, const std::string& server, Tertunda& tertunda,
+                   const Sekitar& sekitar, SelesaiCek selesai);
 
 /// `pasang_pembaruan`: installs the pending update, which stays stored;
-/// success ends the process through `sekitar.pemasangan.keluar`.
-shell::Status pasang_pembaruan(Tertunda& tertunda, const Sekitar& sekitar);
+/// success ends the process through `sekitar.pemasangan.keluar`. Returns at
+/// once; `selesai` is called once with the outcome (success only when
+/// `keluar` returns, as in tests).
+void pasang_pembaruan(shell::Runtime& runtime, Tertunda& tertunda, const Sekitar& sekitar,
+                      std::function<void(shell::Status)> selesai);
 
 }  // namespace pembaruan

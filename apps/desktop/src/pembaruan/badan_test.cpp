@@ -82,8 +82,22 @@ class PerintahPembaruan : public ::testing::Test {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
+  /// The answer of an asynchronous command body, waited for.
+  template <class Hasil, class Mulai>
+  static Hasil tunggu(Mulai mulai) {
+    auto janji = std::make_shared<std::promise<Hasil>>();
+    auto hasil = janji->get_future();
+    mulai([janji](Hasil h) { janji->set_value(std::move(h)); });
+    if (hasil.wait_for(30s) != std::future_status::ready) return shell::fail("no answer within 30 s");
+    return hasil.get();
+  }
   shell::Result<nlohmann::ordered_json> cek(const std::string& server_teks) {
-    return cek_pembaruan(server_teks, tertunda, sekitar);
+    return tunggu<shell::Result<nlohmann::ordered_json>>(
+        [&](auto selesai) { cek_pembaruan(runtime, server_teks, tertunda, sekitar, std::move(selesai)); });
+  }
+  shell::Status pasang() {
+    return tunggu<shell::Status>(
+        [&](auto selesai) { pasang_pembaruan(runtime, tertunda, sekitar, std::move(selesai)); });
   }
   shell::Result<nlohmann::ordered_json> cek() { return cek(server.url("/kasir/index.html?cabang=2#atas")); }
   /// A pending update that a check must not touch when it fails.
@@ -107,6 +121,8 @@ class PerintahPembaruan : public ::testing::Test {
   fs::path folder;
   Tertunda tertunda;
   Sekitar sekitar;
+  // Stopped first: it ends the transfers still waiting on the servers.
+  shell::Runtime runtime;
 };
 
 TEST_F(PerintahPembaruan, ANewerVersionIsAnsweredAndKeptPending) {
@@ -212,9 +228,9 @@ TEST_F(PerintahPembaruan, AnEqualVersionLeavesNothingToInstall) {
   auto jawab = cek();
   ASSERT_TRUE(jawab) << jawab.error();
   EXPECT_TRUE(jawab->is_null());
-  auto pasang = pasang_pembaruan(tertunda, sekitar);
-  ASSERT_FALSE(pasang);
-  EXPECT_EQ(pasang.error(), "Belum ada pembaruan. Periksa lagi.");
+  auto hasil_pasang = pasang();
+  ASSERT_FALSE(hasil_pasang);
+  EXPECT_EQ(hasil_pasang.error(), "Belum ada pembaruan. Periksa lagi.");
   EXPECT_TRUE(peluncur->diluncurkan.empty());
 }
 
@@ -322,8 +338,8 @@ TEST_F(PerintahPembaruan, InstallsEachKindThroughItsCommandLineAndExits) {
     sekitar.pemasangan.systemroot = k.systemroot;
     tawarkan(k.paket, kunci);
     ASSERT_TRUE(cek());
-    auto pasang = pasang_pembaruan(tertunda, sekitar);
-    ASSERT_TRUE(pasang) << pasang.error();
+    auto hasil_pasang = pasang();
+    ASSERT_TRUE(hasil_pasang) << hasil_pasang.error();
 
     auto berkas = berkas_sementara();
     ASSERT_EQ(berkas.size(), 1u);
@@ -343,7 +359,7 @@ TEST_F(PerintahPembaruan, AProgramStartedWithoutArgumentsPassesNone) {
   sekitar.argumen.clear();
   tawarkan(kExe, kunci, false);
   ASSERT_TRUE(cek());
-  ASSERT_TRUE(pasang_pembaruan(tertunda, sekitar));
+  ASSERT_TRUE(pasang());
   ASSERT_EQ(peluncur->diluncurkan.size(), 1u);
   EXPECT_EQ(peluncur->diluncurkan[0].argumen, (std::vector<std::string>{"/P", "/UPDATE", "/R", "/ARGS"}));
 }
@@ -378,9 +394,9 @@ TEST_F(PerintahPembaruan, RefusedPackagesAreNeverWrittenOrStarted) {
   for (const Kasus& k : kasus) {
     k.siapkan();
     ASSERT_TRUE(cek()) << k.nama;
-    auto pasang = pasang_pembaruan(tertunda, sekitar);
-    ASSERT_FALSE(pasang) << k.nama;
-    EXPECT_EQ(pasang.error(), k.galat) << k.nama;
+    auto hasil_pasang = pasang();
+    ASSERT_FALSE(hasil_pasang) << k.nama;
+    EXPECT_EQ(hasil_pasang.error(), k.galat) << k.nama;
     EXPECT_TRUE(peluncur->diluncurkan.empty()) << k.nama;
     EXPECT_TRUE(keluar.empty()) << k.nama;
     EXPECT_TRUE(berkas_sementara().empty()) << k.nama;
@@ -398,14 +414,14 @@ TEST_F(PerintahPembaruan, AFailedDownloadKeepsThePendingUpdateForAnotherTry) {
   };
   for (const auto& [balas, galat] : kasus) {
     sajikan("/paket", balas);
-    auto gagal = pasang_pembaruan(tertunda, sekitar);
+    auto gagal = pasang();
     ASSERT_FALSE(gagal);
     EXPECT_EQ(gagal.error(), std::string("Pembaruan gagal dipasang: ") + galat);
     ASSERT_TRUE(tertunda.salin());
   }
 
   sajikan("/paket", {200, "OK", {}, kExe});
-  ASSERT_TRUE(pasang_pembaruan(tertunda, sekitar));
+  ASSERT_TRUE(pasang());
   EXPECT_EQ(ke("/paket").size(), std::size(kasus) + 1);
   EXPECT_EQ(peluncur->diluncurkan.size(), 1u);
 }
@@ -425,7 +441,7 @@ TEST_F(PerintahPembaruan, ADownloadThatReceivesNothingForTheLimitFails) {
     manifest(
         {{"version", "0.8.0"}, {"url", penahan->url("/paket")}, {"signature", kunci.tanda_tangani(kExe)}});
     ASSERT_TRUE(cek());
-    auto unduhan = std::async(std::launch::async, [this] { return pasang_pembaruan(tertunda, sekitar); });
+    auto unduhan = std::async(std::launch::async, [this] { return pasang(); });
     if (unduhan.wait_for(30s) != std::future_status::ready) {
       penahan.reset();
       FAIL() << "the stalled download did not end";
@@ -448,7 +464,7 @@ TEST_F(PerintahPembaruan, ASlowDownloadThatKeepsReceivingIsNotCutOff) {
   pelan.pieces = 8;
   pelan.gap = 250ms;
   sajikan("/paket", pelan);
-  auto hasil = pasang_pembaruan(tertunda, sekitar);
+  auto hasil = pasang();
   ASSERT_TRUE(hasil) << hasil.error();
   ASSERT_EQ(peluncur->diluncurkan.size(), 1u);
   EXPECT_EQ(baca(berkas_sementara().at(0)), kExe);
@@ -458,9 +474,10 @@ TEST_F(PerintahPembaruan, AnInstallerThatCannotStartIsReportedAndItsFileRemoved)
   tawarkan(kMsi, kunci);
   ASSERT_TRUE(cek());
   peluncur->tolak = "cannot start msiexec.exe: No such file or directory";
-  auto pasang = pasang_pembaruan(tertunda, sekitar);
-  ASSERT_FALSE(pasang);
-  EXPECT_EQ(pasang.error(), "Pembaruan gagal dipasang: cannot start msiexec.exe: No such file or directory");
+  auto hasil_pasang = pasang();
+  ASSERT_FALSE(hasil_pasang);
+  EXPECT_EQ(hasil_pasang.error(),
+            "Pembaruan gagal dipasang: cannot start msiexec.exe: No such file or directory");
   EXPECT_TRUE(keluar.empty());
   EXPECT_TRUE(berkas_sementara().empty());
   EXPECT_TRUE(tertunda.salin());
@@ -476,7 +493,7 @@ TEST_F(PerintahPembaruan, ACheckRunsWhileADownloadIsUnderWay) {
   });
   manifest({{"version", "0.8.0"}, {"url", penahan->url("/paket")}, {"signature", kunci.tanda_tangani(kExe)}});
   ASSERT_TRUE(cek());
-  auto unduhan = std::async(std::launch::async, [this] { return pasang_pembaruan(tertunda, sekitar); });
+  auto unduhan = std::async(std::launch::async, [this] { return pasang(); });
   ASSERT_TRUE(penahan->wait_requests(1, 10s));
 
   manifest({{"version", "0.7.7"}, {"url", "https://u/x"}, {"signature", "s"}});

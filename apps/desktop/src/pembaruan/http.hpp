@@ -1,10 +1,13 @@
-// The updater's HTTP client: one GET, the body read whole into memory.
+// The updater's HTTP client: one GET on the runtime's network loop, the
+// body read whole into memory.
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "shell/result.hpp"
+#include "shell/runtime.hpp"
 
 namespace pembaruan {
 
@@ -12,7 +15,8 @@ struct PermintaanHttp {
   std::string url;
   std::string accept;
   std::string user_agent;
-  /// Covers the whole request; zero means none.
+  /// Covers the whole request, waiting for a connection included; zero
+  /// means none.
   std::chrono::milliseconds batas_waktu{0};
   /// The request fails once this long passes without a byte received
   /// (head or body), however long it has run; zero means no such limit.
@@ -26,10 +30,13 @@ struct JawabanHttp {
   std::string body;
 };
 
+using SelesaiAmbil = std::function<void(shell::Result<JawabanHttp>)>;
+
 /// Redirects are followed; server certificates and host names are checked
 /// against the system's store; the proxy environment variables apply. Any
-/// status is a response; only a transport failure fails.
-shell::Result<JawabanHttp> ambil(const PermintaanHttp& permintaan);
+/// status is a response; only a transport failure fails. Returns at once;
+/// `selesai` is called once, from a task on a worker of `runtime`.
+void ambil(shell::Runtime& runtime, PermintaanHttp permintaan, SelesaiAmbil selesai);
 
 /// A status number followed by its standard reason phrase, when it has one.
 std::string teks_status(long status);

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/curl_handles.hpp"
+#include "shell/http/curl_handles.hpp"
 #include "versi.hpp"
 
 namespace pembaruan {

@@ -13,18 +13,14 @@ namespace pembaruan {
 
 namespace {
 
-shell::Result<std::string> unduh(const Pembaruan& u, std::chrono::milliseconds batas_diam) {
+PermintaanHttp permintaan_unduh(const Pembaruan& u, std::chrono::milliseconds batas_diam) {
   PermintaanHttp minta;
   minta.url = u.url;
   minta.accept = "application/octet-stream";
   minta.user_agent = user_agent_pembaru();
   minta.izinkan_http = http_diizinkan(u.pengaturan);
   minta.batas_diam = batas_diam;
-  auto jawab = ambil(minta);
-  if (!jawab) return shell::fail(jawab.error());
-  if (jawab->status < 200 || jawab->status > 299)
-    return shell::fail("Download request failed with status: " + teks_status(jawab->status));
-  return std::move(jawab->body);
+  return minta;
 }
 
 std::vector<std::string> argumen_pemasang(const nlohmann::json& pengaturan) {
@@ -43,14 +39,11 @@ std::string teks(const nlohmann::json& pengaturan, const char* kunci) {
   return it != pengaturan.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-}  // namespace
-
-shell::Status pasang(const Pembaruan& u, const Pemasangan& p) {
-  auto paket = unduh(u, p.batas_diam);
-  if (!paket) return shell::fail(paket.error());
-  if (auto sah = verifikasi_minisign(paket.value(), teks(u.pengaturan, "pubkey"), u.signature); !sah)
+/// What follows a complete download.
+shell::Status pasang_paket(const Pembaruan& u, const Pemasangan& p, std::string paket) {
+  if (auto sah = verifikasi_minisign(paket, teks(u.pengaturan, "pubkey"), u.signature); !sah)
     return shell::fail(sah.error());
-  auto pemasang = kenali_paket(std::move(paket).value());
+  auto pemasang = kenali_paket(std::move(paket));
   if (!pemasang) return shell::fail(pemasang.error());
   auto jalur = tulis_pemasang(pemasang.value(), p.folder_sementara);
   if (!jalur) return shell::fail(jalur.error());
@@ -64,6 +57,22 @@ shell::Status pasang(const Pembaruan& u, const Pemasangan& p) {
   // The installer runs; the shell cleans up and the process ends.
   p.keluar(0);
   return shell::ok();
+}
+
+}  // namespace
+
+void pasang(shell::Runtime& runtime, const Pembaruan& u, const Pemasangan& p,
+            std::function<void(shell::Status)> selesai) {
+  ambil(runtime, permintaan_unduh(u, p.batas_diam),
+        [&runtime, u, p, selesai = std::move(selesai)](shell::Result<JawabanHttp> jawab) mutable {
+          if (!jawab) return selesai(shell::fail(jawab.error()));
+          if (jawab->status < 200 || jawab->status > 299)
+            return selesai(shell::fail("Download request failed with status: " + teks_status(jawab->status)));
+          // Checking and writing the package blocks: never on a worker.
+          runtime.spawn_blocking(
+              [u = std::move(u), p = std::move(p), selesai = std::move(selesai),
+               paket = std::move(jawab->body)]() mutable { selesai(pasang_paket(u, p, std::move(paket))); });
+        });
 }
 
 }  // namespace pembaruan

@@ -9,6 +9,7 @@
 
 #include "peluncur.hpp"
 #include "shell/result.hpp"
+#include "shell/runtime.hpp"
 #include "tertunda.hpp"
 
 namespace pembaruan {
@@ -25,11 +26,14 @@ struct Pemasangan {
   std::chrono::milliseconds batas_diam{60'000};
 };
 
-/// Downloads the package (no time-out, but the limit on receiving nothing), verifies it against the settings'
-/// public key, writes the installer to a new temporary file, starts it and
-/// exits with status 0. Comes back only with the failure's description
-/// (or with success when `keluar` returns, as in tests). Nothing is written
-/// or started unless the package verifies.
-shell::Status pasang(const Pembaruan& pembaruan, const Pemasangan& pemasangan);
+/// Downloads the package (no time-out, but the limit on receiving nothing)
+/// on the runtime's network loop, then, on its pool for blocking work,
+/// verifies it against the settings' public key, writes the installer to a
+/// new temporary file, starts it and exits with status 0. Returns at once;
+/// `selesai` is called once with the failure's description, or with success
+/// when `keluar` returns (as in tests). Nothing is written or started unless
+/// the package verifies.
+void pasang(shell::Runtime& runtime, const Pembaruan& pembaruan, const Pemasangan& pemasangan,
+            std::function<void(shell::Status)> selesai);
 
 }  // namespace pembaruan

@@ -15,6 +15,27 @@ shell::Result<std::string> skema(const std::string& url) {
   return u->skema;
 }
 
+/// What the manifest's answer says.
+shell::Result<std::optional<Pembaruan>> baca_jawaban(const Pemeriksa& p,
+                                                     const shell::Result<JawabanHttp>& jawab) {
+  if (!jawab) return shell::fail(jawab.error());
+  if (jawab->status == 204) return std::optional<Pembaruan>();
+  if (jawab->status < 200 || jawab->status > 299)
+    return shell::fail("the update site answered with status " + teks_status(jawab->status));
+
+  auto manifest = baca_manifest(jawab->body);
+  if (!manifest) return shell::fail(manifest.error());
+  if (banding_versi(manifest->versi, p.versi_berjalan) <= 0) return std::optional<Pembaruan>();
+  Pembaruan u;
+  u.versi = tulis_versi(manifest->versi);
+  u.catatan = std::move(manifest->catatan);
+  u.url = std::move(manifest->url);
+  u.signature = std::move(manifest->signature);
+  u.pengaturan = p.pengaturan;
+  u.argumen = p.argumen;
+  return std::optional<Pembaruan>(std::move(u));
+}
+
 }  // namespace
 
 bool http_diizinkan(const nlohmann::json& pengaturan) {
@@ -40,30 +61,16 @@ shell::Result<Pemeriksa> buat_pemeriksa(const nlohmann::json& pengaturan, shell:
                    std::move(argumen)};
 }
 
-shell::Result<std::optional<Pembaruan>> periksa(const Pemeriksa& p) {
+void periksa(shell::Runtime& runtime, const Pemeriksa& p, SelesaiPeriksa selesai) {
   PermintaanHttp minta;
   minta.url = p.endpoint;
   minta.accept = "application/json";
   minta.user_agent = user_agent_pembaru();
   minta.batas_waktu = p.batas_waktu;
   minta.izinkan_http = http_diizinkan(p.pengaturan);
-  auto jawab = ambil(minta);
-  if (!jawab) return shell::fail(jawab.error());
-  if (jawab->status == 204) return std::optional<Pembaruan>();
-  if (jawab->status < 200 || jawab->status > 299)
-    return shell::fail("the update site answered with status " + teks_status(jawab->status));
-
-  auto manifest = baca_manifest(jawab->body);
-  if (!manifest) return shell::fail(manifest.error());
-  if (banding_versi(manifest->versi, p.versi_berjalan) <= 0) return std::optional<Pembaruan>();
-  Pembaruan u;
-  u.versi = tulis_versi(manifest->versi);
-  u.catatan = std::move(manifest->catatan);
-  u.url = std::move(manifest->url);
-  u.signature = std::move(manifest->signature);
-  u.pengaturan = p.pengaturan;
-  u.argumen = p.argumen;
-  return std::optional<Pembaruan>(std::move(u));
+  ambil(runtime, std::move(minta), [p, selesai = std::move(selesai)](shell::Result<JawabanHttp> jawab) {
+    selesai(baca_jawaban(p, jawab));
+  });
 }
 
 }  // namespace pembaruan

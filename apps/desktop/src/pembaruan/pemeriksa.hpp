@@ -3,12 +3,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "shell/context.hpp"
 #include "shell/result.hpp"
+#include "shell/runtime.hpp"
 #include "tertunda.hpp"
 
 namespace pembaruan {
@@ -29,10 +31,13 @@ shell::Result<Pemeriksa> buat_pemeriksa(const nlohmann::json& pengaturan, shell:
                                         std::string endpoint, std::chrono::milliseconds batas_waktu,
                                         std::vector<std::string> argumen);
 
+using SelesaiPeriksa = std::function<void(shell::Result<std::optional<Pembaruan>>)>;
+
 /// One GET of the manifest: 204 is no update, any other 2xx a manifest
 /// whose platform entry must be there; an update only when its version
-/// orders strictly after the running one.
-shell::Result<std::optional<Pembaruan>> periksa(const Pemeriksa& pemeriksa);
+/// orders strictly after the running one. Returns at once; `selesai` is
+/// called once, from a task on a worker of `runtime`.
+void periksa(shell::Runtime& runtime, const Pemeriksa& pemeriksa, SelesaiPeriksa selesai);
 
 /// Whether the settings allow plain-http update and package addresses.
 bool http_diizinkan(const nlohmann::json& pengaturan);

@@ -6,23 +6,34 @@
 #include <cstdio>
 #include <exception>
 
+#include "http/curl_loop.hpp"
+
 namespace shell {
 
 ThreadPool::ThreadPool(std::string name, std::size_t max_threads)
     : name_(std::move(name)), max_threads_(std::max<std::size_t>(1, max_threads)) {}
 
-ThreadPool::~ThreadPool() {
+ThreadPool::~ThreadPool() { stop(); }
+
+void ThreadPool::stop() {
+  std::vector<std::thread> threads;
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
+    threads = std::move(threads_);
   }
   ready_.notify_all();
-  for (auto& t : threads_) t.join();
+  for (auto& t : threads) t.join();
 }
 
 void ThreadPool::post(std::function<void()> job) {
+  std::function<void()> dropped;
   {
     std::lock_guard lock(mutex_);
+    if (stopping_) {
+      dropped = std::move(job);
+      return;
+    }
     queue_.push_back(std::move(job));
     if (idle_ < queue_.size() && threads_.size() < max_threads_) {
       threads_.emplace_back([this] { work(); });
@@ -57,21 +68,24 @@ void ThreadPool::work() {
   }
 }
 
-namespace {
-
-// High enough never to be reached by the program's own calls; a bound only
-// against a runaway page.
-constexpr std::size_t kMaxBlockingThreads = 512;
-
-}  // namespace
-
 Runtime::Runtime() : Runtime(std::max(2u, std::thread::hardware_concurrency())) {}
 
 Runtime::Runtime(std::size_t workers)
-    : workers_("async-worker", workers), blocking_("async-blocking", kMaxBlockingThreads) {}
+    : workers_("async-worker", workers),
+      blocking_("async-blocking", kMaxBlockingThreads),
+      network_(std::make_unique<CurlLoop>()) {}
+
+Runtime::~Runtime() {
+  // Each may still hand work to those that stop after it.
+  network_->stop();
+  blocking_.stop();
+  workers_.stop();
+}
 
 void Runtime::spawn(std::function<void()> task) { workers_.post(std::move(task)); }
 
 void Runtime::spawn_blocking(std::function<void()> job) { blocking_.post(std::move(job)); }
+
+CurlLoop& Runtime::network() { return *network_; }
 
 }  // namespace shell

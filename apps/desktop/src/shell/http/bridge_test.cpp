@@ -1,4 +1,4 @@
-#include "http_bridge.hpp"
+#include "bridge.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -158,13 +160,16 @@ TEST_F(HttpBridgeTest, StatusCodesAndTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    Fetched f = fetch_all(config(server.url(c.path)));
+    // The fragment is the page's own: never sent, and not in the response's address.
+    Fetched f = fetch_all(config(server.url(c.path + "#bagian")));
     ASSERT_EQ(f.error, "");
     EXPECT_EQ(f.head.value.at("status"), c.status);
     EXPECT_EQ(f.head.value.at("statusText"), c.text);
     EXPECT_EQ(f.head.value.at("url"), server.url(c.path));
+    EXPECT_EQ(f.head.value.at("redirected"), false);
     EXPECT_EQ(f.body, c.body);
   }
+  EXPECT_EQ(server.requests().back().target, "/299");
 }
 
 TEST_F(HttpBridgeTest, HeadersAndJsonBodyBothWays) {
@@ -207,14 +212,29 @@ TEST_F(HttpBridgeTest, HeadersAndJsonBodyBothWays) {
   EXPECT_EQ(f.head.value.at("rid").is_number_unsigned(), true);
 }
 
-TEST_F(HttpBridgeTest, BodyWithoutContentTypeGetsNoneAdded) {
+// A content type goes out only when the page gave one, as with fetch; a
+// POST or PUT without a body still says that its body is empty.
+TEST_F(HttpBridgeTest, ARequestWithoutContentTypeGetsNoneAdded) {
   LoopbackHttp server([](const SeenRequest&) { return Reply{}; });
-  Fetched f = fetch_all(config(server.url("/"), "PUT", json::array(), std::string("\x00\x01\xff", 3)));
-  ASSERT_EQ(f.error, "");
-  const SeenRequest seen = server.requests().at(0);
-  EXPECT_EQ(seen.method, "PUT");
-  EXPECT_FALSE(seen.has("content-type"));
-  EXPECT_EQ(seen.body, std::string("\x00\x01\xff", 3));
+  const std::string bytes("\x00\x01\xff", 3);
+  struct Case {
+    const char* method;
+    std::optional<std::string> body;
+    const char* length;  // the Content-Length sent, or "" for none
+  } cases[] = {
+      {"PUT", bytes, "3"},        {"POST", bytes, "3"},         {"POST", std::nullopt, "0"},
+      {"PUT", std::nullopt, "0"}, {"DELETE", std::nullopt, ""}, {"PATCH", std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + (c.body ? " with a body" : " without a body"));
+    Fetched f = fetch_all(config(server.url("/"), c.method, json::array(), c.body));
+    ASSERT_EQ(f.error, "");
+    const SeenRequest seen = server.requests().back();
+    EXPECT_EQ(seen.method, c.method);
+    EXPECT_FALSE(seen.has("content-type")) << seen.header("content-type");
+    EXPECT_EQ(seen.header("content-length"), c.length);
+    EXPECT_EQ(seen.body, c.body.value_or(""));
+  }
 }
 
 TEST_F(HttpBridgeTest, LargeBodyArrivesInPieces) {
@@ -240,7 +260,7 @@ TEST_F(HttpBridgeTest, RedirectsFollowFetchRules) {
     if (r.target.starts_with("/to/")) {
       reply.status = std::stoi(r.target.substr(4, 3));
       reply.reason = "Moved";
-      reply.headers = {{"Location", "/akhir"}};
+      reply.headers = {{"Location", "/akhir#sini"}};
       reply.body = "pindah";
     } else if (r.target == "/lain") {
       reply.status = 302;
@@ -270,6 +290,7 @@ TEST_F(HttpBridgeTest, RedirectsFollowFetchRules) {
     ASSERT_EQ(f.error, "");
     EXPECT_EQ(f.head.value.at("status"), 200);
     EXPECT_EQ(f.head.value.at("url"), server.url("/akhir"));
+    EXPECT_EQ(f.head.value.at("redirected"), true);
     auto seen = server.requests();
     ASSERT_EQ(seen.size(), seen_before + 2);
     const SeenRequest& last = seen.back();
@@ -295,7 +316,9 @@ TEST_F(HttpBridgeTest, RedirectFailures) {
   LoopbackHttp server([](const SeenRequest& r) {
     Reply reply;
     reply.status = 302;
-    reply.headers = {{"Location", r.target == "/loop" ? "/loop" : "ftp://127.0.0.1/berkas"}};
+    reply.headers = {{"Location", r.target == "/loop"      ? "/loop"
+                                  : r.target == "/rahasia" ? "http://kasir:pin@127.0.0.1:1/"
+                                                           : "ftp://127.0.0.1/berkas"}};
     return reply;
   });
   Fetched loop = fetch_all(config(server.url("/loop")));
@@ -304,6 +327,60 @@ TEST_F(HttpBridgeTest, RedirectFailures) {
 
   Fetched away = fetch_all(config(server.url("/keluar")));
   EXPECT_EQ(away.error, "url not allowed on the configured scope: ftp://127.0.0.1/berkas");
+
+  const std::size_t before = server.requests().size();
+  Fetched credentials = fetch_all(config(server.url("/rahasia")));
+  EXPECT_EQ(credentials.error, "the address includes credentials");
+  EXPECT_EQ(server.requests().size(), before + 1);
+}
+
+// "error" fails at the first redirect answer and "manual" gives the page that
+// answer itself (as the fetch of Node and Deno do); neither sends a second hop.
+TEST_F(HttpBridgeTest, RedirectModesErrorAndManualStopAtTheFirstAnswer) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    Reply reply;
+    reply.status = std::stoi(r.target.substr(1, 3));
+    reply.reason = "Pindah";
+    if (r.target.size() == 4) reply.headers = {{"Location", "/akhir"}};
+    reply.body = "pindah";
+    return reply;
+  });
+  struct Case {
+    const char* mode;
+    const char* path;  // "/3xx", or "/3xx-" for a redirect status without a location
+    const char* method;
+    bool fails;
+  } cases[] = {
+      {"error", "/301", "GET", true},    {"error", "/302", "POST", true},   {"error", "/303", "POST", true},
+      {"error", "/307", "POST", true},   {"error", "/308", "PUT", true},    {"error", "/302-", "GET", true},
+      {"manual", "/301", "GET", false},  {"manual", "/302", "POST", false}, {"manual", "/303", "POST", false},
+      {"manual", "/307", "POST", false}, {"manual", "/308", "PUT", false},  {"follow", "/302-", "GET", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.method + " " + c.path);
+    const std::size_t before = server.requests().size();
+    const bool with_body = std::string(c.method) != "GET";
+    json cfg = config(server.url(c.path), c.method, json::array(),
+                      with_body ? std::optional<std::string>("isi") : std::nullopt);
+    cfg["clientConfig"]["redirect"] = c.mode;
+    Fetched f = fetch_all(cfg);
+    EXPECT_EQ(server.requests().size(), before + 1);
+    if (c.fails) {
+      EXPECT_EQ(f.error, "redirect refused: the request's redirect mode is \"error\"");
+      continue;
+    }
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.head.value.at("status"), std::stoi(std::string(c.path).substr(1, 3)));
+    EXPECT_EQ(f.head.value.at("statusText"), "Pindah");
+    EXPECT_EQ(f.head.value.at("url"), server.url(c.path));
+    EXPECT_EQ(f.head.value.at("redirected"), false);
+    EXPECT_EQ(header(f.head.value, "location"), std::string(c.path).size() == 4 ? "/akhir" : "<absent>");
+    EXPECT_EQ(f.body, "pindah");
+  }
+  json bad = config(server.url("/301"));
+  bad["clientConfig"]["redirect"] = "ikut";
+  EXPECT_EQ(call("fetch", bad).value,
+            "invalid args `clientConfig` for command `fetch`: redirect must be follow, error or manual");
 }
 
 TEST_F(HttpBridgeTest, ConnectionRefused) {
@@ -334,10 +411,11 @@ TEST_F(HttpBridgeTest, CancelWhileServerNeverAnswers) {
   Answer cancelled = call("fetch_cancel", {{"rid", rid.value}});
   EXPECT_TRUE(cancelled.ok);
   EXPECT_EQ(cancelled.value, nullptr);
+  // The connection closes with the cancel, not once the transfer next looks.
+  EXPECT_TRUE(server.wait_closed(1, 250ms)) << "the transfer was not aborted at once";
   Answer sent = send.get();
   EXPECT_FALSE(sent.ok);
   EXPECT_EQ(sent.value, "request cancelled");
-  EXPECT_TRUE(server.wait_closed(1, 10s)) << "the transfer was not aborted";
 
   Answer again = call("fetch_send", {{"rid", rid.value}});
   EXPECT_EQ(again.value, "unknown request id " + std::to_string(rid.value.get<int>()));
@@ -474,6 +552,75 @@ TEST_F(HttpBridgeTest, CookiesAreSentBackAndSurviveARestart) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// With credentials "omit" the jar is neither read nor written, as with
+// fetch; every other credentials mode uses it.
+TEST_F(HttpBridgeTest, CredentialsOmitSendsNoCookieAndKeepsNone) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    Reply reply;
+    if (r.target == "/masuk") reply.headers = {{"Set-Cookie", "sesi=abc123; Path=/"}};
+    if (r.target == "/sehat") reply.headers = {{"Set-Cookie", "jejak=1; Path=/"}};
+    return reply;
+  });
+  auto with = [&](const std::string& path, const char* credentials) {
+    json cfg = config(server.url(path));
+    if (credentials) cfg["clientConfig"]["credentials"] = credentials;
+    EXPECT_EQ(fetch_all(cfg).error, "") << path;
+    return server.requests().back();
+  };
+  with("/masuk", nullptr);
+  const SeenRequest omitted = with("/sehat", "omit");
+  EXPECT_FALSE(omitted.has("cookie")) << omitted.header("cookie");
+  for (const char* mode : {"include", "same-origin", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(mode ? mode : "(not given)");
+    EXPECT_EQ(with("/api/v1/saya", mode).header("cookie"), "sesi=abc123");
+  }
+  std::ifstream jar(bridge_->cookie_jar_path());
+  const std::string kept((std::istreambuf_iterator<char>(jar)), std::istreambuf_iterator<char>());
+  EXPECT_NE(kept.find("sesi"), std::string::npos);
+  EXPECT_EQ(kept.find("jejak"), std::string::npos);
+
+  json bad = config(server.url("/"));
+  bad["clientConfig"]["credentials"] = "never";
+  EXPECT_EQ(
+      call("fetch", bad).value,
+      "invalid args `clientConfig` for command `fetch`: credentials must be omit, same-origin or include");
+}
+
+// However many requests wait on a server that never answers, they hold at
+// most a host's share of connections, and a request to another server goes
+// through; cancelling them closes what they hold.
+TEST_F(HttpBridgeTest, RequestsWaitingOnASilentServerHoldUpNoOtherServer) {
+  constexpr int kWaiting = 600;
+  LoopbackHttp silent([](const SeenRequest&) {
+    Reply reply;
+    reply.never = true;
+    return reply;
+  });
+  LoopbackHttp answering([](const SeenRequest&) {
+    Reply reply;
+    reply.body = "ada";
+    return reply;
+  });
+  std::vector<json> rids;
+  std::vector<testing_calls::Pending> sends;
+  for (int i = 0; i < kWaiting; ++i) {
+    Answer rid = call("fetch", config(silent.url("/diam/" + std::to_string(i))));
+    ASSERT_TRUE(rid.ok);
+    rids.push_back(rid.value);
+    sends.push_back(start("fetch_send", {{"rid", rid.value}}));
+  }
+  ASSERT_TRUE(silent.wait_requests(CurlLoop::kConnectionsPerHost, 10s));
+  Fetched f = fetch_all(config(answering.url("/")));
+  EXPECT_EQ(f.error, "");
+  EXPECT_EQ(f.body, "ada");
+  EXPECT_EQ(silent.requests().size(), static_cast<std::size_t>(CurlLoop::kConnectionsPerHost));
+  for (auto& s : sends) EXPECT_FALSE(s.ready());
+
+  for (const auto& rid : rids) EXPECT_TRUE(call("fetch_cancel", {{"rid", rid}}).ok);
+  for (auto& s : sends) EXPECT_EQ(s.get().value, "request cancelled");
+  EXPECT_TRUE(silent.wait_closed(CurlLoop::kConnectionsPerHost, 10s));
+}
+
 TEST_F(HttpBridgeTest, RefusedBeforeAnyRequest) {
   struct Case {
     json args;
@@ -482,6 +629,9 @@ TEST_F(HttpBridgeTest, RefusedBeforeAnyRequest) {
       {config("file:///etc/passwd"), "url not allowed on the configured scope: file:///etc/passwd"},
       {config("ftp://127.0.0.1/x"), "url not allowed on the configured scope: ftp://127.0.0.1/x"},
       {config("HTTP://127.0.0.1/"), "url not allowed on the configured scope: HTTP://127.0.0.1/"},
+      {config("http://kasir:pin@127.0.0.1:1/"), "the address includes credentials"},
+      {config("http://kasir@127.0.0.1:1/"), "the address includes credentials"},
+      {config("http://:pin@127.0.0.1:1/"), "the address includes credentials"},
       {json::object(),
        "invalid args `clientConfig` for command `fetch`: command fetch missing required key "
        "clientConfig"},

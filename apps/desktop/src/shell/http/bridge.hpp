@@ -1,17 +1,23 @@
 // The shell side of the HTTP bridge for page scripts: the plug-in piece
 // "http", whose five commands carry a page's fetch through the shell's own
-// HTTP client (libcurl), one transfer per request id.
+// HTTP client (libcurl), one transfer per request id, all of them on the
+// runtime's network loop.
 //
 // Commands and their JSON shapes (bytes travel as standard Base64 texts):
 //
 //   fetch            {"clientConfig": {"method": "GET", "url": "https://...",
-//                     "headers": [["name", "value"], ...], "data": "<base64>" | null}}
+//                     "headers": [["name", "value"], ...], "data": "<base64>" | null,
+//                     "redirect": "follow" | "error" | "manual",
+//                     "credentials": "omit" | "same-origin" | "include"}}
 //                    -> rid (number). Starts the transfer. "method" defaults
-//                    to "GET", "headers" to [], "data" to null. The address
-//                    and every redirect target must pass the command's scope.
+//                    to "GET", "headers" to [], "data" to null, "redirect"
+//                    to "follow", "credentials" to "same-origin"; with
+//                    "omit" the cookie jar is left out. The address and
+//                    every redirect target must pass the command's scope.
 //   fetch_send       {"rid": n} -> {"status": 200, "statusText": "OK",
-//                     "url": "<final address>", "headers": [["name", "value"], ...],
-//                     "rid": n}, once the final response's head has arrived.
+//                     "url": "<final address>", "redirected": false,
+//                     "headers": [["name", "value"], ...], "rid": n}, once
+//                     the final response's head has arrived.
 //   fetch_read_body  {"rid": n} -> {"data": "<base64>", "done": false}: the next
 //                    piece of the body (at most `HttpBodyLimits::piece`, at least one byte
 //                    unless "done"); "done" true on the last piece, after
@@ -33,6 +39,7 @@
 #include <vector>
 
 #include "cookie_jar.hpp"
+#include "curl_loop.hpp"
 #include "invoke.hpp"
 #include "permissions.hpp"
 #include "result.hpp"
@@ -74,7 +81,7 @@ class HttpBridge final : public Plugin {
  private:
   void fetch(Invoke& call, const std::vector<const CommandGrant*>& grants);
 
-  Runtime& runtime_;
+  CurlLoop& loop_;
   const PermissionTable& table_;
   std::string data_dir_;
   HttpBodyLimits limits_;

@@ -1,4 +1,4 @@
-#include "http_transfer.hpp"
+#include "transfer.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -109,17 +109,44 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+/// The address without its fragment, which no response address keeps.
+std::string without_fragment(std::string url) {
+  if (auto hash = url.find('#'); hash != std::string::npos) url.erase(hash);
+  return url;
+}
+
+/// Whether the address holds a user name or a password.
+bool includes_credentials(const std::string& url) {
+  CurlUrl u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
+  for (auto part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), part, &text, 0) != CURLUE_OK) continue;
+    CurlText owned(text);
+    if (*owned) return true;
+  }
+  return false;
+}
+
+std::string describe(CURLcode code, const char* errors) {
+  std::string text = errors && *errors ? errors : curl_easy_strerror(code);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+const char kCredentialsRefusal[] = "the address includes credentials";
+
+}  // namespace
+
 /// What the callbacks of one response (one hop of the redirect chain) see.
-struct Hop {
-  CURL* easy = nullptr;
-  TransferSink* sink = nullptr;
+struct Transfer::Hop {
   bool in_head = false;
   long status = 0;
   std::string version;
   std::string reason;
   HeaderList headers;
   bool final_head = false;  // the head that ends this hop's header blocks
-  bool redirect = false;    // that head is a redirect: its body is dropped
+  bool redirect = false;    // that head is a redirect to act on: its body is dropped
   bool delivered = false;   // handed to the sink
 
   void status_line(std::string_view line) {
@@ -158,127 +185,202 @@ struct Hop {
     return std::any_of(headers.begin(), headers.end(),
                        [](auto& h) { return ascii_iequals(h.first, "location"); });
   }
-
-  void end_of_head() {
-    in_head = false;
-    if (status >= 100 && status < 200) return;  // an interim response
-    final_head = true;
-    if (is_redirect(status) && has_location()) {
-      redirect = true;
-      return;
-    }
-    HttpHead head;
-    head.status = status;
-    head.status_text = latin1_to_utf8(reason);
-    if (head.status_text.empty() && !version.starts_with("HTTP/1"))
-      head.status_text = standard_reason(status);
-    char* url = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-    head.url = clean_url(url ? url : "");
-    for (auto& [name, value] : headers)
-      if (!hidden_response_header(name))
-        head.headers.emplace_back(latin1_to_utf8(name), latin1_to_utf8(value));
-    delivered = true;
-    sink->head(std::move(head));
-  }
 };
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& hop = *static_cast<Hop*>(user);
+void Transfer::end_of_head() {
+  Hop& hop = *hop_;
+  hop.in_head = false;
+  if (hop.status >= 100 && hop.status < 200) return;  // an interim response
+  hop.final_head = true;
+  // Following needs a location; refusing any redirect does not.
+  if (is_redirect(hop.status) && spec_.redirect != RedirectMode::manual &&
+      (spec_.redirect == RedirectMode::error || hop.has_location())) {
+    hop.redirect = true;
+    return;
+  }
+  HttpHead head;
+  head.status = hop.status;
+  head.status_text = latin1_to_utf8(hop.reason);
+  if (head.status_text.empty() && !hop.version.starts_with("HTTP/1"))
+    head.status_text = standard_reason(hop.status);
+  char* url = nullptr;
+  curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &url);
+  head.url = without_fragment(clean_url(url ? url : ""));
+  head.redirected = redirects_ > 0;
+  for (auto& [name, value] : hop.headers)
+    if (!hidden_response_header(name)) head.headers.emplace_back(latin1_to_utf8(name), latin1_to_utf8(value));
+  hop.delivered = true;
+  sink_.head(std::move(head));
+}
+
+std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& t = *static_cast<Transfer*>(self);
+  Hop& hop = *t.hop_;
   const std::size_t n = size * count;
-  if (hop.sink->cancelled()) return 0;
   std::string_view line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
   if (hop.final_head) return n;  // trailers
   if (line.starts_with("HTTP/")) {
     hop.status_line(line);
   } else if (line.empty()) {
-    if (hop.in_head) hop.end_of_head();
+    if (hop.in_head) t.end_of_head();
   } else if (hop.in_head) {
     hop.header_line(line);
   }
   return n;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& hop = *static_cast<Hop*>(user);
+std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
+  auto& t = *static_cast<Transfer*>(self);
   const std::size_t n = size * count;
-  if (!hop.delivered) return n;  // a redirect's body
-  return hop.sink->body(std::string_view(data, n)) ? n : 0;
+  if (!t.hop_->delivered) return n;  // a redirect's body
+  if (t.sink_.body(std::string_view(data, n)) == TransferSink::Take::taken) return n;
+  t.paused_ = true;
+  return CURL_WRITEFUNC_PAUSE;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Hop*>(user)->sink->cancelled() ? 1 : 0;
+Transfer::Transfer(CurlLoop& loop, HttpRequestSpec spec, std::shared_ptr<CookieJar> jar, UrlAdmits admits,
+                   TransferSink& sink)
+    : loop_(loop),
+      spec_(std::move(spec)),
+      jar_(spec_.cookies ? std::move(jar) : nullptr),
+      admits_(std::move(admits)),
+      sink_(sink),
+      easy_(curl_easy_init()),
+      errors_(new char[CURL_ERROR_SIZE]) {}
+
+Transfer::~Transfer() {
+  if (running_) loop_.remove(easy_.get());
 }
 
-/// The options that stay the same for every hop of a transfer.
-void prepare_handle(CURL* h, CookieJar& jar, char* errors) {
-  curl_easy_setopt(h, CURLOPT_SHARE, jar.share());
-  curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine on, over the shared store
+void Transfer::start() {
+  if (!easy_) return finish("cannot create a transfer handle");
+  CURL* const h = easy_.get();
+  if (jar_) {
+    curl_easy_setopt(h, CURLOPT_SHARE, jar_->share());
+    curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");  // the cookie engine on, over the shared store
+  }
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors_.get());
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  send_hop();
 }
 
-/// Sets the options of one hop: address, method, headers and body.
-std::optional<std::string> prepare_hop(CURL* h, Hop& hop, const HttpRequestSpec& spec, CurlSlist& headers) {
-  curl_easy_setopt(h, CURLOPT_URL, spec.url.c_str());
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &hop);
+void Transfer::send_hop() {
+  CURL* const h = easy_.get();
+  hop_ = std::make_unique<Hop>();
+  errors_[0] = '\0';
+  curl_easy_setopt(h, CURLOPT_URL, spec_.url.c_str());
 
+  headers_.clear();
   bool has_content_type = false;
-  for (const auto& [name, value] : spec.headers) {
+  for (const auto& [name, value] : spec_.headers) {
     has_content_type = has_content_type || ascii_iequals(name, "content-type");
     // "Name;" is libcurl's way of sending a header with an empty value.
-    if (!headers.append(value.empty() ? name + ";" : name + ": " + value)) return "out of memory";
+    if (!headers_.append(value.empty() ? name + ";" : name + ": " + value)) return finish("out of memory");
   }
-  // No "Expect: 100-continue" round trip, and no form content type that
-  // the page did not ask for.
-  if (!headers.append("Expect:")) return "out of memory";
-  if (spec.body && !has_content_type && !headers.append("Content-Type:")) return "out of memory";
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  // No "Expect: 100-continue" round trip, and no content type that the
+  // request does not carry (libcurl gives a POST a form's).
+  if (!headers_.append("Expect:")) return finish("out of memory");
+  if (!has_content_type && !headers_.append("Content-Type:")) return finish("out of memory");
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get());
 
   // From whatever the previous hop left: a GET without a custom method.
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
   curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-  const bool sends_body = spec.body.has_value() || spec.method == "POST" || spec.method == "PUT";
-  if (spec.method == "HEAD") {
+  const bool sends_body = spec_.body.has_value() || spec_.method == "POST" || spec_.method == "PUT";
+  if (spec_.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (spec.method != "GET") {
+  } else if (spec_.method != "GET") {
     if (sends_body) {
       static const char kEmpty[] = "";
-      const curl_off_t size = spec.body ? static_cast<curl_off_t>(spec.body->size()) : 0;
+      const curl_off_t size = spec_.body ? static_cast<curl_off_t>(spec_.body->size()) : 0;
       curl_easy_setopt(h, CURLOPT_POST, 1L);
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, size);
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, spec.body ? spec.body->data() : kEmpty);
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, spec_.body ? spec_.body->data() : kEmpty);
     }
-    if (spec.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+    if (spec_.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec_.method.c_str());
   }
-  return std::nullopt;
+  running_ = true;
+  loop_.add(h, [this](CURLcode code) { hop_done(code); });
 }
 
-std::string describe(CURLcode code, const char* errors) {
-  std::string text = errors && *errors ? errors : curl_easy_strerror(code);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
+void Transfer::resume() {
+  if (!running_ || !paused_) return;
+  paused_ = false;
+  // May hand the sink the bytes it left at once, and pause again.
+  curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
 }
 
-}  // namespace
+void Transfer::abort(std::string why) {
+  if (ended_) return;
+  if (running_) {
+    running_ = false;
+    loop_.remove(easy_.get());
+    keep_cookies();
+  }
+  finish(std::move(why));
+}
+
+void Transfer::keep_cookies() {
+  if (!jar_ || hop_->status == 0) return;
+  if (auto saved = jar_->save(); !saved) std::fprintf(stderr, "http bridge: %s\n", saved.error().c_str());
+}
+
+void Transfer::finish(std::optional<std::string> error) {
+  if (ended_) return;
+  ended_ = true;
+  sink_.end(std::move(error));
+}
+
+void Transfer::hop_done(CURLcode code) {
+  running_ = false;
+  keep_cookies();
+  if (code != CURLE_OK) return finish(describe(code, errors_.get()));
+  const Hop& hop = *hop_;
+  if (!hop.redirect) {
+    if (!hop.delivered) return finish("the server sent no response");
+    return finish(std::nullopt);
+  }
+  if (spec_.redirect == RedirectMode::error)
+    return finish("redirect refused: the request's redirect mode is \"error\"");
+
+  char* target = nullptr;
+  curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &target);
+  if (!target) return finish("invalid redirect location");
+  if (redirects_ == kMaxRedirects) return finish("too many redirects");
+  const std::string next = clean_url(target);
+  if (!admits_(next)) return finish(scope_refusal(next));
+  if (includes_credentials(next)) return finish(kCredentialsRefusal);
+
+  const long s = hop.status;
+  if (((s == 301 || s == 302) && spec_.method == "POST") ||
+      (s == 303 && spec_.method != "GET" && spec_.method != "HEAD")) {
+    spec_.method = "GET";
+    spec_.body.reset();
+    std::erase_if(spec_.headers, [](auto& h) { return body_header(h.first); });
+  }
+  if (origin_of(spec_.url) != origin_of(next))
+    std::erase_if(spec_.headers, [](auto& h) { return ascii_iequals(h.first, "authorization"); });
+  spec_.url = next;
+  ++redirects_;
+  send_hop();
+}
 
 std::string scope_refusal(const std::string& url) {
   return "url not allowed on the configured scope: " + url;
 }
 
 Result<HttpRequestSpec> normalise_request(HttpRequestSpec spec) {
+  if (includes_credentials(spec.url)) return fail(kCredentialsRefusal);
   if (!is_token(spec.method)) return fail("invalid method " + spec.method);
   static const char* const kStandard[] = {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"};
   for (const char* m : kStandard)
@@ -297,62 +399,6 @@ Result<HttpRequestSpec> normalise_request(HttpRequestSpec spec) {
   }
   spec.headers = std::move(kept);
   return spec;
-}
-
-void run_transfer(HttpRequestSpec spec, CookieJar& jar, const UrlAdmits& admits, TransferSink& sink) {
-  // One handle per thread, kept from transfer to transfer: its idle
-  // connections serve the next request to the same server, as a browser's
-  // do. A handle is only ever used by its own thread.
-  thread_local CurlEasy kept(curl_easy_init());
-  if (!kept) return sink.end("cannot create a transfer handle");
-  CURL* const h = kept.get();
-  // Nothing of this transfer (options, pointers to its state, the link to
-  // the jar's shared store, which may go before the thread does) outlives it.
-  struct Reset {
-    CURL* h;
-    ~Reset() {
-      curl_easy_setopt(h, CURLOPT_SHARE, nullptr);
-      curl_easy_reset(h);
-    }
-  } reset{h};
-  char errors[CURL_ERROR_SIZE] = {};
-  prepare_handle(h, jar, errors);
-  for (int redirects = 0;; ++redirects) {
-    Hop hop;
-    hop.easy = h;
-    hop.sink = &sink;
-    CurlSlist headers;
-    errors[0] = '\0';
-    if (auto bad = prepare_hop(h, hop, spec, headers)) return sink.end(*bad);
-    const CURLcode code = curl_easy_perform(h);
-    if (hop.status != 0) {
-      if (auto saved = jar.save(); !saved) std::fprintf(stderr, "http bridge: %s\n", saved.error().c_str());
-    }
-    if (sink.cancelled()) return sink.end("request cancelled");
-    if (code != CURLE_OK) return sink.end(describe(code, errors));
-    if (!hop.redirect) {
-      if (!hop.delivered) return sink.end("the server sent no response");
-      return sink.end(std::nullopt);
-    }
-
-    char* target = nullptr;
-    curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &target);
-    if (!target) return sink.end("invalid redirect location");
-    if (redirects == kMaxRedirects) return sink.end("too many redirects");
-    const std::string next = clean_url(target);
-    if (!admits(next)) return sink.end(scope_refusal(next));
-
-    const long s = hop.status;
-    if (((s == 301 || s == 302) && spec.method == "POST") ||
-        (s == 303 && spec.method != "GET" && spec.method != "HEAD")) {
-      spec.method = "GET";
-      spec.body.reset();
-      std::erase_if(spec.headers, [](auto& h) { return body_header(h.first); });
-    }
-    if (origin_of(spec.url) != origin_of(next))
-      std::erase_if(spec.headers, [](auto& h) { return ascii_iequals(h.first, "authorization"); });
-    spec.url = next;
-  }
 }
 
 std::string_view standard_reason(long status) {

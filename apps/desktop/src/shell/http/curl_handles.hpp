@@ -48,6 +48,10 @@ class CurlSlist {
     return true;
   }
   curl_slist* get() const { return list_; }
+  void clear() {
+    curl_slist_free_all(list_);
+    list_ = nullptr;
+  }
 
  private:
   curl_slist* list_ = nullptr;

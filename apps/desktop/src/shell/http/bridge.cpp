@@ -1,18 +1,16 @@
-#include "http_bridge.hpp"
+#include "bridge.hpp"
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "base64.hpp"
-#include "http_transfer.hpp"
+#include "transfer.hpp"
 
 namespace shell {
 namespace {
@@ -22,157 +20,112 @@ using nlohmann::json;
 
 const char kCancelled[] = "request cancelled";
 
-/// Answers collected under a request's lock and given after it is released.
-struct Answers {
-  std::vector<std::pair<ResponderPtr, json>> resolved;
-  std::vector<std::pair<ResponderPtr, std::string>> resolved_text;  // JSON text
-  std::vector<std::pair<ResponderPtr, std::string>> rejected;
-  bool finished = false;  // the request id is done with
-
-  void give() {
-    for (auto& [r, v] : resolved) r->resolve(std::move(v));
-    for (auto& [r, t] : resolved_text) r->resolve_json(std::move(t));
-    for (auto& [r, m] : rejected) r->reject(std::move(m));
-  }
-};
-
 json head_json(const HttpHead& head, std::uint32_t rid) {
   json headers = json::array();
   for (const auto& [name, value] : head.headers) headers.push_back(json::array({name, value}));
-  return {{"status", head.status},
-          {"statusText", head.status_text},
-          {"url", head.url},
-          {"headers", std::move(headers)},
-          {"rid", rid}};
+  return {{"status", head.status},         {"statusText", head.status_text}, {"url", head.url},
+          {"redirected", head.redirected}, {"headers", std::move(headers)},  {"rid", rid}};
 }
 
 }  // namespace
 
-/// One request id: its transfer's head and body, and the page's calls
-/// waiting for them.
-class HttpRequest final : public TransferSink {
+/// One request id: its transfer, the head and body it brought, and the
+/// page's calls waiting for them. Lives on the network loop's thread, as
+/// does every call on it.
+class HttpRequest final : public TransferSink, public std::enable_shared_from_this<HttpRequest> {
  public:
-  HttpRequest(std::uint32_t rid, HttpBodyLimits limits, std::function<void(std::uint32_t)> forget)
-      : rid_(rid), limits_(limits), forget_(std::move(forget)) {}
+  HttpRequest(std::uint32_t rid, CurlLoop& loop, HttpBodyLimits limits,
+              std::function<void(std::uint32_t)> forget)
+      : rid_(rid), loop_(loop), limits_(limits), forget_(std::move(forget)) {}
 
   std::uint32_t rid() const { return rid_; }
 
-  // The transfer's side (its own thread).
-  bool cancelled() const override { return cancelled_; }
-
-  void head(HttpHead head) override {
-    Answers a;
-    {
-      std::lock_guard lock(m_);
-      last_read_ = Clock::now();
-      head_ = std::move(head);
-      if (send_waiter_) {
-        head_taken_ = true;
-        a.resolved.emplace_back(std::move(send_waiter_), head_json(*head_, rid_));
-      }
-    }
-    a.give();
+  void start(HttpRequestSpec spec, std::shared_ptr<CookieJar> jar, UrlAdmits admits) {
+    transfer_ = std::make_unique<Transfer>(loop_, std::move(spec), std::move(jar), std::move(admits), *this);
+    transfer_->start();
   }
 
-  bool body(std::string_view bytes) override {
-    Answers a;
-    {
-      std::unique_lock lock(m_);
-      while (unread() >= limits_.max_unread && !cancelled_) {
-        if (space_.wait_until(lock, last_read_ + limits_.stall) == std::cv_status::timeout &&
-            Clock::now() >= last_read_ + limits_.stall) {
-          error_ = "the response body was not read";
-          return false;
-        }
-      }
-      if (cancelled_) return false;
-      buffer_.append(bytes);
-      serve_reads(a);
+  // The transfer's side.
+  void head(HttpHead head) override {
+    last_read_ = Clock::now();
+    head_ = std::move(head);
+    if (send_waiter_) {
+      head_taken_ = true;
+      std::exchange(send_waiter_, nullptr)->resolve(head_json(*head_, rid_));
     }
-    finish(a);
-    return true;
+  }
+
+  Take body(std::string_view bytes) override {
+    if (unread() >= limits_.max_unread) {
+      paused_ = true;
+      watch_stall();
+      return Take::full;
+    }
+    buffer_.append(bytes);
+    serve_reads();
+    return Take::taken;
   }
 
   void end(std::optional<std::string> error) override {
-    Answers a;
-    {
-      std::lock_guard lock(m_);
-      finished_ = true;
-      if (error && !error_) error_ = std::move(error);
-      if (!head_ && send_waiter_) {
-        a.rejected.emplace_back(std::move(send_waiter_), error_.value_or("the server sent no response"));
-        a.finished = true;
-      }
-      serve_reads(a);
+    finished_ = true;
+    if (error && !error_) error_ = std::move(error);
+    if (!head_ && send_waiter_) {
+      std::exchange(send_waiter_, nullptr)->reject(error_.value_or("the server sent no response"));
+      done_with();
     }
-    finish(a);
+    serve_reads();
   }
 
   // The page's side.
   void send(ResponderPtr r) {
-    Answers a;
-    {
-      std::lock_guard lock(m_);
-      if (head_ && !head_taken_) {
-        head_taken_ = true;
-        a.resolved.emplace_back(std::move(r), head_json(*head_, rid_));
-      } else if (head_ || send_waiter_) {
-        a.rejected.emplace_back(std::move(r), "request " + std::to_string(rid_) + " was already sent");
-      } else if (finished_) {
-        a.rejected.emplace_back(std::move(r), error_.value_or("the server sent no response"));
-        a.finished = true;
-      } else {
-        send_waiter_ = std::move(r);
-      }
+    if (head_ && !head_taken_) {
+      head_taken_ = true;
+      r->resolve(head_json(*head_, rid_));
+    } else if (head_ || send_waiter_) {
+      r->reject("request " + std::to_string(rid_) + " was already sent");
+    } else if (finished_) {
+      r->reject(error_.value_or("the server sent no response"));
+      done_with();
+    } else {
+      send_waiter_ = std::move(r);
     }
-    finish(a);
   }
 
   void read(ResponderPtr r) {
-    Answers a;
-    {
-      std::lock_guard lock(m_);
-      last_read_ = Clock::now();
-      read_waiters_.push_back(std::move(r));
-      serve_reads(a);
+    last_read_ = Clock::now();
+    read_waiters_.push_back(std::move(r));
+    serve_reads();
+    if (paused_ && unread() < limits_.max_unread) {
+      paused_ = false;
+      transfer_->resume();
     }
-    space_.notify_all();
-    finish(a);
   }
 
   /// True when the page has had the head for `stall` or longer and has
   /// neither read nor waited since: it dropped the response.
-  bool abandoned(Clock::time_point now) {
-    std::lock_guard lock(m_);
+  bool abandoned(Clock::time_point now) const {
     return !send_waiter_ && read_waiters_.empty() && now - last_read_ >= limits_.stall;
   }
 
   /// Aborts the transfer and rejects every waiting call.
   void cancel() {
-    Answers a;
-    {
-      std::lock_guard lock(m_);
-      cancelled_ = true;
-      if (send_waiter_) a.rejected.emplace_back(std::move(send_waiter_), kCancelled);
-      for (auto& r : read_waiters_) a.rejected.emplace_back(std::move(r), kCancelled);
-      read_waiters_.clear();
-    }
-    space_.notify_all();
-    a.give();
+    if (send_waiter_) std::exchange(send_waiter_, nullptr)->reject(kCancelled);
+    for (auto& r : std::exchange(read_waiters_, {})) r->reject(kCancelled);
+    if (transfer_) transfer_->abort(kCancelled);
   }
 
  private:
   std::size_t unread() const { return buffer_.size() - offset_; }
 
-  /// Gives waiting reads what there is; under the lock.
-  void serve_reads(Answers& a) {
+  /// Gives waiting reads what there is.
+  void serve_reads() {
     while (!read_waiters_.empty()) {
       if (unread() == 0 && !finished_) break;
       ResponderPtr r = std::move(read_waiters_.front());
       read_waiters_.pop_front();
       if (unread() == 0 && error_) {
-        a.rejected.emplace_back(std::move(r), *error_);
-        a.finished = true;
+        r->reject(*error_);
+        done_with();
         continue;
       }
       const std::size_t n = std::min(limits_.piece, unread());
@@ -180,9 +133,9 @@ class HttpRequest final : public TransferSink {
       offset_ += n;
       const bool done = finished_ && !error_ && unread() == 0;
       // Base64 needs no escaping: the answer is written as text at once.
-      a.resolved_text.emplace_back(std::move(r), "{\"data\":\"" + base64_encode(piece) +
-                                                     "\",\"done\":" + (done ? "true" : "false") + "}");
-      a.finished = a.finished || done;
+      r->resolve_json("{\"data\":\"" + base64_encode(piece) + "\",\"done\":" + (done ? "true" : "false") +
+                      "}");
+      if (done) done_with();
     }
     if (offset_ >= limits_.piece && offset_ * 2 >= buffer_.size()) {
       buffer_.erase(0, offset_);
@@ -190,83 +143,90 @@ class HttpRequest final : public TransferSink {
     }
   }
 
-  void finish(Answers& a) {
-    if (a.finished) forget_(rid_);
-    a.give();
+  /// While the transfer waits for the page, checks when the page has left
+  /// the body unread for the stall time, and then ends it.
+  void watch_stall() {
+    if (watching_) return;
+    watching_ = true;
+    loop_.at(last_read_ + limits_.stall, [weak = weak_from_this()] {
+      auto self = weak.lock();
+      if (!self) return;
+      self->watching_ = false;
+      if (!self->paused_ || self->finished_) return;
+      if (Clock::now() >= self->last_read_ + self->limits_.stall) {
+        self->transfer_->abort("the response body was not read");
+      } else {
+        self->watch_stall();
+      }
+    });
+  }
+
+  /// The request id is done with; it is let go once the current call is over.
+  void done_with() {
+    if (forgotten_) return;
+    forgotten_ = true;
+    loop_.post([forget = forget_, rid = rid_] { forget(rid); });
   }
 
   const std::uint32_t rid_;
+  CurlLoop& loop_;
   const HttpBodyLimits limits_;
   const std::function<void(std::uint32_t)> forget_;
-  std::atomic<bool> cancelled_{false};
+  std::unique_ptr<Transfer> transfer_;
 
-  std::mutex m_;
-  std::condition_variable space_;
   std::optional<HttpHead> head_;
   bool head_taken_ = false;
   ResponderPtr send_waiter_;
   std::string buffer_;
   std::size_t offset_ = 0;
   bool finished_ = false;
+  bool paused_ = false;
+  bool watching_ = false;
+  bool forgotten_ = false;
   std::optional<std::string> error_;
   std::deque<ResponderPtr> read_waiters_;
   Clock::time_point last_read_ = Clock::now();
 };
 
-/// The requests of one bridge by id.
+/// The requests of one bridge by id; on the network loop's thread only.
 class HttpRequests : public std::enable_shared_from_this<HttpRequests> {
  public:
   /// A new request id. Requests that their page dropped are let go here,
   /// so the table holds no more than the page still uses.
-  std::shared_ptr<HttpRequest> create(HttpBodyLimits limits) {
-    std::weak_ptr<HttpRequests> self = weak_from_this();
+  std::shared_ptr<HttpRequest> create(CurlLoop& loop, HttpBodyLimits limits) {
+    const auto now = Clock::now();
     std::vector<std::shared_ptr<HttpRequest>> dropped;
-    std::shared_ptr<HttpRequest> r;
-    {
-      std::lock_guard lock(m_);
-      const auto now = Clock::now();
-      for (auto it = by_id_.begin(); it != by_id_.end();) {
-        if (it->second->abandoned(now)) {
-          dropped.push_back(std::move(it->second));
-          it = by_id_.erase(it);
-        } else {
-          ++it;
-        }
+    for (auto it = by_id_.begin(); it != by_id_.end();) {
+      if (it->second->abandoned(now)) {
+        dropped.push_back(std::move(it->second));
+        it = by_id_.erase(it);
+      } else {
+        ++it;
       }
-      do ++next_;
-      while (next_ == 0 || by_id_.count(next_));
-      r = std::make_shared<HttpRequest>(next_, limits, [self](std::uint32_t rid) {
-        if (auto table = self.lock()) table->take(rid);
-      });
-      by_id_.emplace(next_, r);
     }
     for (auto& d : dropped) d->cancel();
+    do ++next_;
+    while (next_ == 0 || by_id_.count(next_));
+    auto r = std::make_shared<HttpRequest>(next_, loop, limits, [weak = weak_from_this()](std::uint32_t rid) {
+      if (auto table = weak.lock()) table->take(rid);
+    });
+    by_id_.emplace(next_, r);
     return r;
   }
   std::shared_ptr<HttpRequest> find(std::uint32_t rid) {
-    std::lock_guard lock(m_);
     auto it = by_id_.find(rid);
     return it == by_id_.end() ? nullptr : it->second;
   }
   std::shared_ptr<HttpRequest> take(std::uint32_t rid) {
-    std::lock_guard lock(m_);
     auto it = by_id_.find(rid);
     if (it == by_id_.end()) return nullptr;
     auto r = std::move(it->second);
     by_id_.erase(it);
     return r;
   }
-  std::map<std::uint32_t, std::shared_ptr<HttpRequest>> take_all() {
-    std::lock_guard lock(m_);
-    return std::exchange(by_id_, {});
-  }
-  std::size_t size() {
-    std::lock_guard lock(m_);
-    return by_id_.size();
-  }
+  std::map<std::uint32_t, std::shared_ptr<HttpRequest>> take_all() { return std::exchange(by_id_, {}); }
 
  private:
-  std::mutex m_;
   std::uint32_t next_ = 0;
   std::map<std::uint32_t, std::shared_ptr<HttpRequest>> by_id_;
 };
@@ -320,6 +280,18 @@ Result<HttpRequestSpec> read_client_config(const json& args) {
     if (!bytes) return bad("data must be a Base64 text or null");
     spec.body = std::move(*bytes);
   }
+  if (auto r = c.find("redirect"); r != c.end() && !r->is_null()) {
+    static const std::pair<const char*, RedirectMode> kModes[] = {
+        {"follow", RedirectMode::follow}, {"error", RedirectMode::error}, {"manual", RedirectMode::manual}};
+    auto mode = std::find_if(std::begin(kModes), std::end(kModes), [&](auto& m) { return *r == m.first; });
+    if (mode == std::end(kModes)) return bad("redirect must be follow, error or manual");
+    spec.redirect = mode->second;
+  }
+  if (auto cr = c.find("credentials"); cr != c.end() && !cr->is_null()) {
+    if (*cr != "omit" && *cr != "same-origin" && *cr != "include")
+      return bad("credentials must be omit, same-origin or include");
+    spec.cookies = *cr != "omit";
+  }
   return spec;
 }
 
@@ -352,14 +324,16 @@ bool admitted(const std::vector<PermissionScope>& scopes, const std::string& url
 
 HttpBridge::HttpBridge(Runtime& runtime, const PermissionTable& table, std::string data_dir,
                        HttpBodyLimits limits)
-    : runtime_(runtime),
+    : loop_(runtime.network()),
       table_(table),
       data_dir_(std::move(data_dir)),
       limits_(limits),
       requests_(std::make_shared<HttpRequests>()) {}
 
 HttpBridge::~HttpBridge() {
-  for (auto& [rid, r] : requests_->take_all()) r->cancel();
+  loop_.post([requests = requests_] {
+    for (auto& [rid, r] : requests->take_all()) r->cancel();
+  });
 }
 
 bool HttpBridge::setup(App&, std::string& error) {
@@ -391,19 +365,17 @@ bool HttpBridge::handle(const std::string& command, Invoke& call,
     call.responder->reject(rid.error());
     return true;
   }
-  if (cancel) {
-    if (auto r = requests_->take(rid.value())) r->cancel();
-    call.responder->resolve(nullptr);
-    return true;
-  }
-  auto r = requests_->find(rid.value());
-  if (!r) {
-    call.responder->reject("unknown request id " + std::to_string(rid.value()));
-  } else if (command == "fetch_send") {
-    r->send(call.responder);
-  } else {
-    r->read(call.responder);
-  }
+  // The request is looked up on the loop, after every call sent before.
+  loop_.post([requests = requests_, rid = rid.value(), command, responder = call.responder] {
+    if (command == "fetch_cancel" || command == "fetch_cancel_body") {
+      if (auto r = requests->take(rid)) r->cancel();
+      return responder->resolve(nullptr);
+    }
+    auto r = requests->find(rid);
+    if (!r) return responder->reject("unknown request id " + std::to_string(rid));
+    if (command == "fetch_send") return r->send(responder);
+    r->read(responder);
+  });
   return true;
 }
 
@@ -416,14 +388,13 @@ void HttpBridge::fetch(Invoke& call, const std::vector<const CommandGrant*>& gra
   if (!checked) return call.responder->reject(checked.error());
   if (!jar_) return call.responder->reject("the http bridge is not set up");
 
-  auto request = requests_->create(limits_);
-  auto jar = jar_;
-  const json rid = request->rid();
-  runtime_.spawn_blocking([request, jar, scopes, spec = std::move(checked.value())]() mutable {
-    run_transfer(
-        std::move(spec), *jar, [scopes](const std::string& url) { return admitted(*scopes, url); }, *request);
+  loop_.post([&loop = loop_, requests = requests_, limits = limits_, jar = jar_, scopes,
+              spec = std::move(checked.value()), responder = call.responder]() mutable {
+    auto request = requests->create(loop, limits);
+    responder->resolve(request->rid());
+    request->start(std::move(spec), std::move(jar),
+                   [scopes](const std::string& url) { return admitted(*scopes, url); });
   });
-  call.responder->resolve(rid);
 }
 
 }  // namespace shell
