@@ -47,6 +47,31 @@ struct Dests {
   ~Dests() { cupsFreeDests(count, dests); }
 };
 
+/// CUPS's destinations as cupsGetDests2 reads them on `connection`: the
+/// server's queues and the instances of them that lpoptions (the server's,
+/// then the user's) defines. A success status, or why there is no list.
+ipp_status_t read_dests(const Connection& connection, Dests& list) {
+  list.count = cupsGetDests2(connection.http(), &list.dests);
+  if (list.count > 0) return IPP_STATUS_OK;
+  // cupsGetDests2 sets no status of its own for an empty list: whether
+  // the server answered at all shows on the connection.
+  if (httpGetStatus(connection.http()) == HTTP_STATUS_ERROR) return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+  return cupsLastError();
+}
+
+/// Whether `instance` of `queue` is one of CUPS's destinations, matched as
+/// CUPS matches them (without regard to case): a success status, "not
+/// found", or why the destinations could not be read.
+ipp_status_t find_instance(const Connection& connection, const std::string& queue,
+                           const std::string& instance) {
+  Dests list;
+  const ipp_status_t status = read_dests(connection, list);
+  if (!is_success(status)) return status;
+  if (!cupsGetDest(queue.c_str(), instance.c_str(), list.count, list.dests))
+    return IPP_STATUS_ERROR_NOT_FOUND;
+  return IPP_STATUS_OK;
+}
+
 /// A request about queue `queue`, made by this user.
 Ipp queue_request(ipp_op_t operation, const std::string& queue) {
   Ipp request(ippNewRequest(operation));
@@ -109,14 +134,8 @@ class CupsSpooler final : public Spooler {
     Connection connection(Clock::now() + waits_.list);
     if (!connection.ok()) return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
     Dests list;
-    list.count = cupsGetDests2(connection.http(), &list.dests);
-    if (list.count == 0) {
-      // cupsGetDests2 sets no status of its own for an empty list: whether
-      // the server answered at all shows on the connection.
-      if (httpGetStatus(connection.http()) == HTTP_STATUS_ERROR)
-        return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
-      if (!is_success(cupsLastError())) return failed(cupsLastError());
-    }
+    const ipp_status_t status = read_dests(connection, list);
+    if (!is_success(status)) return failed(status);
 
     std::vector<std::string> names;
     for (int i = 0; i < list.count; ++i) names.push_back(dest_name(list.dests[i]));
@@ -160,9 +179,16 @@ class CupsSpooler final : public Spooler {
     if (!p->connection.ok()) return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
 
     // "queue/instance" names an instance of the queue: its options are the
-    // client's (lpoptions), the queue is the server's.
+    // client's (lpoptions), the queue is the server's. It opens only as a
+    // destination that the printer list shows; else whatever follows the
+    // slash would print on the queue unnoticed.
     const std::string full = name;
-    p->queue = full.substr(0, full.find('/'));
+    const auto slash = full.find('/');
+    p->queue = full.substr(0, slash);
+    if (slash != std::string::npos) {
+      const ipp_status_t status = find_instance(p->connection, p->queue, full.substr(slash + 1));
+      if (!is_success(status)) return failed(status);
+    }
     p->resource = "/printers/" + p->queue;
     Ipp request = queue_request(IPP_OP_GET_PRINTER_ATTRIBUTES, p->queue);
     ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr,

@@ -28,7 +28,8 @@ CupsdPrivat* server = nullptr;
 
 // libcups reads the server and HOME once per thread, so the whole process
 // talks to one socket path, set before any CUPS call; each test starts a
-// fresh daemon on it.
+// fresh daemon on it. The client's own configuration folder (CUPS_SERVERROOT,
+// where the server's lpoptions lies) is the test's too.
 class PrivateCups : public testing::Environment {
  public:
   void SetUp() override {
@@ -36,8 +37,10 @@ class PrivateCups : public testing::Environment {
     ASSERT_NE(mkdtemp(dir), nullptr);
     work_dir = dir;
     std::filesystem::create_directories(work_dir / "home");
+    std::filesystem::create_directories(work_dir / "client");
     server = new CupsdPrivat(work_dir / "cupsd");
     setenv("CUPS_SERVER", server->socket().c_str(), 1);
+    setenv("CUPS_SERVERROOT", (work_dir / "client").c_str(), 1);
     setenv("HOME", (work_dir / "home").c_str(), 1);
     unsetenv("PRINTER");
     unsetenv("LPDEST");
@@ -89,6 +92,7 @@ class CupsSpoolerTest : public testing::Test {
     unsetenv("PRINTER");
     unsetenv("LPDEST");
     std::filesystem::remove_all(work_dir / "home" / ".cups");
+    std::filesystem::remove(work_dir / "client" / "lpoptions");
     const std::string error = server->start_clean();
     ASSERT_EQ(error, "") << "the private cupsd did not start (the tests need cups-daemon and cups-client)";
   }
@@ -99,6 +103,13 @@ class CupsSpoolerTest : public testing::Test {
   }
 
   void add_queue(const std::string& name) { ASSERT_EQ(server->add_queue(name), ""); }
+  static void write_user_lpoptions(const std::string& text) {
+    std::filesystem::create_directories(work_dir / "home" / ".cups");
+    std::ofstream(work_dir / "home" / ".cups" / "lpoptions") << text;
+  }
+  static void write_server_lpoptions(const std::string& text) {
+    std::ofstream(work_dir / "client" / "lpoptions") << text;
+  }
   void cups(const std::vector<std::string>& command) {
     std::vector<std::string> args = {"run", server->dir().string()};
     args.insert(args.end(), command.begin(), command.end());
@@ -221,6 +232,54 @@ TEST_F(CupsSpoolerTest, InstanceNamePrintsToItsQueue) {
   EXPECT_EQ(test_support::read_file(files[0]), (std::vector<unsigned char>{0x1B, 0x40}));
 }
 
+// A name with a slash opens only as an instance that the printer list shows:
+// one that the server's or the user's lpoptions defines for a queue of the
+// server. Any other name fails to open, as a queue the server does not know
+// would, and no job is made.
+TEST_F(CupsSpoolerTest, OnlyAnInstanceThePrinterListShowsOpens) {
+  add_queue("kasir");
+  add_queue("dapur");
+  write_server_lpoptions("Dest kasir/malam\n");
+  write_user_lpoptions("Dest kasir/pagi\nDest hilang/pagi\n");
+  ASSERT_EQ(list(), R"({"printers":["dapur","kasir","kasir/malam","kasir/pagi"],"bawaan":null})");
+  struct Case {
+    std::string printer;
+    bool prints;  // on kasir; else the open fails with "not found"
+  };
+  const Case cases[] = {
+      {"kasir/pagi", true},     // in the user's lpoptions
+      {"kasir/malam", true},    // in the server's lpoptions
+      {"kasir/bogus", false},   // defined nowhere
+      {"kasir/", false},        // an empty instance
+      {"kasir/pagi/x", false},  // more after an instance
+      {"/pagi", false},         // no queue
+      {"dapur/pagi", false},    // an instance of another queue
+      {"hilang/pagi", false},   // defined for a queue the server does not have
+      {" kasir/pagi", false},   // a space before the queue,
+      {"kasir /pagi", false},   // after it,
+      {"kasir/pagi ", false},   // after the instance,
+      {"kasir/pa gi", false},   // or inside it
+  };
+  const auto receipt = esc_pos_receipt();
+  auto receipts = [] { return server->captured("kasir").size() + server->captured("dapur").size(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("printer \"" + c.printer + "\"");
+    const std::size_t jobs_before = finished_jobs("").size(), receipts_before = receipts(),
+                      on_kasir = server->captured("kasir").size(), made = c.prints ? 1 : 0;
+    EXPECT_EQ(print(c.printer, receipt),
+              c.prints ? "null" : "Printer \"" + c.printer + "\" tidak bisa dibuka (kode 1030)");
+    if (c.prints) {
+      const auto files = server->wait_for_captures("kasir", on_kasir + 1, 10s);
+      EXPECT_EQ(files.size(), on_kasir + 1) << "the job did not reach the device";
+      if (files.size() > on_kasir) {
+        EXPECT_EQ(test_support::read_file(files.back()), receipt);
+      }
+    }
+    EXPECT_EQ(finished_jobs("").size(), jobs_before + made) << "jobs on the server, of every queue";
+    EXPECT_EQ(receipts(), receipts_before + made) << "receipts at the devices";
+  }
+}
+
 // Failures carry the IPP status, and a job whose document did not go
 // through is cancelled rather than left held on the server.
 TEST_F(CupsSpoolerTest, FailuresLeaveNoJobBehind) {
@@ -338,6 +397,7 @@ struct FaultCase {
   std::string answer;
   Outcome outcome;
   CupsWaits waits{};
+  std::string printer = "kasir";  // or its instance kasir/pagi
   friend void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.title; }
 };
 
@@ -351,8 +411,9 @@ class ServerFaultTest : public CupsSpoolerTest, public testing::WithParamInterfa
 TEST_P(ServerFaultTest, AnswerAndWhatReachesTheDevice) {
   const FaultCase& c = GetParam();
   add_queue("kasir");
+  write_user_lpoptions("Dest kasir/pagi\n");
   auto stepped = std::make_shared<test_support::SteppedSpooler>(buat_spooler_cups(c.waits), c.points);
-  EXPECT_EQ(print_with(stepped, "kasir", c.data), c.answer);
+  EXPECT_EQ(print_with(stepped, c.printer, c.data), c.answer);
   EXPECT_EQ(stepped->problems(), std::vector<std::string>{});
 
   // The server runs again, whatever the points left it in.
@@ -440,7 +501,16 @@ INSTANTIATE_TEST_SUITE_P(StopKillRestart, ServerFaultTest,
                                        {{JobCall::kOpen, Moment::kBefore, server_signal("STOP")}},
                                        "Printer \"kasir\" tidak bisa dibuka (kode 1282)",
                                        Outcome::kNoJob,
-                                       CupsWaits{.job = 1500ms}}),
+                                       CupsWaits{.job = 1500ms}},
+                             // An instance is looked up on the job's connection: the lookup gives
+                             // up with the job.
+                             FaultCase{"paused_while_an_instance_is_looked_up",
+                                       esc_pos_receipt(),
+                                       {{JobCall::kOpen, Moment::kBefore, server_signal("STOP")}},
+                                       "Printer \"kasir/pagi\" tidak bisa dibuka (kode 1282)",
+                                       Outcome::kNoJob,
+                                       CupsWaits{.job = 1500ms},
+                                       "kasir/pagi"}),
                          [](const auto& info) { return std::string(info.param.title); });
 
 }  // namespace

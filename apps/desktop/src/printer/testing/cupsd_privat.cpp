@@ -84,7 +84,8 @@ std::vector<QueuedJob> CupsdPrivat::jobs(const std::string& name, bool all) cons
       httpConnect2(socket().c_str(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_NEVER, 1, 5000, nullptr);
   if (!http) return out;
   cups_job_t* jobs = nullptr;
-  const int n = cupsGetJobs2(http, &jobs, name.c_str(), 0, all ? CUPS_WHICHJOBS_ALL : CUPS_WHICHJOBS_ACTIVE);
+  const int n = cupsGetJobs2(http, &jobs, name.empty() ? nullptr : name.c_str(), 0,
+                             all ? CUPS_WHICHJOBS_ALL : CUPS_WHICHJOBS_ACTIVE);
   for (int i = 0; i < n; ++i)
     out.push_back({jobs[i].id, jobs[i].title ? jobs[i].title : "", jobs[i].format ? jobs[i].format : "",
                    static_cast<int>(jobs[i].state)});

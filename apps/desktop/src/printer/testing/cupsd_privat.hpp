@@ -53,7 +53,8 @@ class CupsdPrivat {
   std::vector<std::filesystem::path> wait_for_captures(const std::string& name, std::size_t count,
                                                        std::chrono::milliseconds limit);
 
-  /// Jobs of queue `name`: those not yet finished, or all of them.
+  /// Jobs of queue `name` (of every queue when `name` is empty): those not
+  /// yet finished, or all of them.
   std::vector<QueuedJob> jobs(const std::string& name, bool all) const;
 
  private:
