@@ -76,6 +76,9 @@ std::optional<json> byte_array(std::string_view base64) {
 }  // namespace
 
 Result<BridgeCall> read_bridge_message(std::string_view message) {
+  // No part holds a raw NUL (an address has it percent-encoded, JSON text
+  // escaped); the JSON reader would take one for the end of its text.
+  if (message.find('\0') != std::string_view::npos) return invalid();
   const std::size_t address_end = message.find('\n');
   if (address_end == std::string_view::npos) return invalid();
   BridgeCall call;

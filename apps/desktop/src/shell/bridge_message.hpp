@@ -21,8 +21,8 @@ struct BridgeCall {
 /// Reads "<href>\n<call>" followed by one "\n<Base64>" per path that the
 /// call lists under "bytes". The call is the JSON text of {cmd, args,
 /// bytes}; each path is a JSON pointer into args at a null, where the array
-/// of the decoded bytes (whole numbers 0 to 255) is put back. Anything else
-/// fails with kInvalidBridgeMessage.
+/// of the decoded bytes (whole numbers 0 to 255) is put back. Anything else,
+/// a NUL anywhere among it, fails with kInvalidBridgeMessage.
 Result<BridgeCall> read_bridge_message(std::string_view message);
 
 }  // namespace shell

@@ -113,6 +113,11 @@ TEST(RefusesMessages, ThatAreNotCallsOfTheBridge) {
       kPage + "\n{\"cmd\":\"x\",\"args\":{\"d\":[null]},\"bytes\":[\"/d/00\"]}\n" + kBytes,
       kPage + "\n{\"cmd\":\"x\",\"args\":{\"d\":[null]},\"bytes\":[\"/d/-\"]}\n" + kBytes,
       kPage + "\n{\"cmd\":\"x\",\"args\":{\"d\":null},\"bytes\":[\"/d/0\"]}\n" + kBytes,
+      // A NUL, which the JSON reader would take for the end of the call.
+      kPage + "\n{\"cmd\":\"x\",\"args\":{}}" + std::string(1, '\0') + "sampah",
+      kPage + "\n{\"cmd\":\"x\",\"args\":{}}" + std::string(1, '\0') + "\n" + kBytes,
+      kPage + "\n" + call + "\n" + kBytes + std::string(1, '\0'),
+      kPage + std::string(1, '\0') + "\n{\"cmd\":\"x\",\"args\":{}}",
   };
   for (const std::string& bad : messages) {
     Result<BridgeCall> got = read_bridge_message(bad);

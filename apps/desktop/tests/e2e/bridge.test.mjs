@@ -98,6 +98,31 @@ test('a command the program does not grant is refused naming it', async () => {
   assert.deepEqual(answer, { ok: false, error: 'Command plugin:window|close not allowed by ACL', type: 'string' });
 });
 
+test('a message is read whole: a NUL inside it does not cut it to the call before it', async () => {
+  // The page's own call event, with a detail the page script would never send.
+  const send = (detail) => driver.executeAsync(`const [detail, done] = arguments;
+    const id = detail.slice(0, detail.indexOf(' '));
+    document.addEventListener('lintara:answer', (e) => {
+      const m = String(e.detail);
+      if (m.startsWith(id + ' ')) done({ ok: m.charAt(id.length + 1) === '1', value: m.slice(id.length + 2) });
+    });
+    document.dispatchEvent(new CustomEvent('lintara:call', { detail }));`, [detail]);
+  const call = JSON.stringify({ cmd: 'plugin:app|version', args: {} });
+  const print = JSON.stringify({ cmd: 'cetak_raw', args: { printer: 'uji', data: null }, bytes: ['/data'] });
+  const refused = { ok: false, value: 'invalid message to the command bridge' };
+  const cases = [
+    ['the call alone', call, { ok: true, value: '"0.7.7"' }],
+    ['the call, a NUL and more', `${call}\u0000sampah`, refused],
+    ['the same without the NUL', `${call}sampah`, refused],
+    ['a NUL, then a line of Base64', `${call}\u0000\nQUJD`, refused],
+    ['a NUL, then a second call', `${call}\u0000\n${print}`, refused],
+    ['a call with bytes, a NUL inside its Base64', `${print}\nQU\u0000JD`, refused],
+  ];
+  for (const [i, [name, text, want]] of cases.entries()) {
+    assert.deepEqual(await send(`nul${i} ${text}`), want, name);
+  }
+});
+
 test('a remote page is refused every command, also when its message claims the program\'s origin', async () => {
   await driver.navigate(`${origin}/remote.html`);
   await waitFor(async () => (await driver.title()) === 'remote', 10000, 'the remote page');

@@ -144,8 +144,12 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   auto responder = std::make_shared<ReplyResponder>(reply, jsc_value_get_context(value));
   Result<BridgeCall> message = fail(kInvalidBridgeMessage);
   if (jsc_value_is_string(value)) {
-    GCharPtr text(jsc_value_to_string(value));
-    message = read_bridge_message(text.get());
+    // The whole text, NULs included: its length is the string's, not the
+    // first NUL's.
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    message = read_bridge_message(std::string_view(data ? data : "", size));
   }
   if (!message) {
     responder->reject(message.error());
