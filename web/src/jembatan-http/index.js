@@ -8,6 +8,7 @@
  * @property {number} status
  * @property {string} statusText
  * @property {string} url the final address, after redirects
+ * @property {boolean} redirected whether a redirect was followed
  * @property {[string, string][]} headers
  * @property {number} rid
  */
@@ -24,7 +25,8 @@ const METODE_TERLARANG = ['CONNECT', 'TRACE', 'TRACK'];
 const TANPA_BADAN = new Set([101, 103, 204, 205, 304]);
 
 /**
- * The shell's command bridge.
+ * The shell's command bridge. A failure is a network error, which fetch
+ * reports as a TypeError; its message is the shell's.
  * @param {string} perintah
  * @param {object} argumen
  * @returns {Promise<any>}
@@ -32,12 +34,12 @@ const TANPA_BADAN = new Set([101, 103, 204, 205, 304]);
 async function panggil(perintah, argumen) {
   const jembatan = /** @type {any} */ (globalThis).__LINTARA__;
   if (!jembatan || typeof jembatan.invoke !== 'function') {
-    throw new Error('jembatan shell tidak tersedia');
+    throw new TypeError('jembatan shell tidak tersedia');
   }
   try {
     return await jembatan.invoke(perintah, argumen);
   } catch (galat) {
-    throw new Error(galat instanceof Error ? galat.message : String(galat));
+    throw new TypeError(galat instanceof Error ? galat.message : String(galat));
   }
 }
 
@@ -112,7 +114,8 @@ function dariBase64(teks) {
 /**
  * The request as the shell takes it: the address made absolute, the method
  * normalised, the headers as pairs and the body as bytes, with the content
- * type that fetch gives each kind of body.
+ * type that fetch gives each kind of body, and the redirect and credentials
+ * modes, which the shell checks.
  * @param {RequestInfo | URL} input
  * @param {RequestInit} init
  */
@@ -146,7 +149,14 @@ async function susunPermintaan(input, init) {
   /** @type {[string, string][]} */
   const pasangan = [];
   kepala.forEach((nilai, nama) => pasangan.push([nama, nilai]));
-  return { method: metode, url: alamat, headers: pasangan, data: badan ? keBase64(badan) : null };
+  return {
+    method: metode,
+    url: alamat,
+    headers: pasangan,
+    data: badan ? keBase64(badan) : null,
+    redirect: String(init.redirect ?? dariRequest?.redirect ?? 'follow'),
+    credentials: String(init.credentials ?? dariRequest?.credentials ?? 'same-origin'),
+  };
 }
 
 /**
@@ -245,9 +255,11 @@ function aliranBadan(rid, signal, pertama) {
 
 /**
  * A fetch that the shell carries out: same arguments, a real Response.
- * Rejects with a DOMException named "AbortError" when `signal` fires, with
- * a TypeError for a request fetch itself refuses, and with an Error of the
- * shell's message when the bridge fails.
+ * Rejects with a DOMException named "AbortError" when `signal` fires, and
+ * with a TypeError for a request fetch itself refuses and for a network
+ * error (with the shell's message). With `redirect: 'manual'` the response
+ * is the redirect answer itself, with its status, headers and body, as in
+ * the fetch of Node and Deno, not the browser's opaque one.
  * @param {RequestInfo | URL} input
  * @param {RequestInit} [init]
  * @returns {Promise<Response>}
@@ -291,7 +303,7 @@ export async function fetch(input, init = {}) {
     respons = new Response(badan, { status, headers });
   }
   Object.defineProperty(respons, 'url', { value: jawaban.url });
-  Object.defineProperty(respons, 'redirected', { value: jawaban.url !== clientConfig.url });
+  Object.defineProperty(respons, 'redirected', { value: jawaban.redirected === true });
   return respons;
 }
 

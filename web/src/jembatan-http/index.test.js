@@ -53,6 +53,7 @@ function fakeShell(routes) {
           status: r.route.status ?? 200,
           statusText: r.route.statusText ?? 'OK',
           url: r.route.url ?? r.config.url,
+          redirected: r.route.redirected ?? false,
           headers: r.route.headers ?? [],
           rid: args.rid,
         });
@@ -98,6 +99,7 @@ describe('fetch through the shell', () => {
           ['bad header', 'dropped'],
         ],
         url: 'http://toko.example/api/v1/health?akhir=1',
+        redirected: true,
         chunks: ['{"ok":tr', 'ue,"nama":"Toko ', 'Maju"}'],
       },
     });
@@ -114,8 +116,57 @@ describe('fetch through the shell', () => {
     expect(names(shell)).toEqual(['fetch', 'fetch_send', 'fetch_read_body', 'fetch_read_body', 'fetch_read_body']);
     const [, first] = shell.calls[0];
     expect(first).toEqual({
-      clientConfig: { method: 'GET', url: 'http://toko.example/api/v1/health', headers: [], data: null },
+      clientConfig: {
+        method: 'GET',
+        url: 'http://toko.example/api/v1/health',
+        headers: [],
+        data: null,
+        redirect: 'follow',
+        credentials: 'same-origin',
+      },
     });
+  });
+
+  it('takes the redirect and credentials modes from the options or the Request', async () => {
+    install({ 'http://toko.example/a': { chunks: [] } });
+    await fetch('http://toko.example/a', { redirect: 'manual', credentials: 'omit' });
+    await fetch(new Request('http://toko.example/a', { redirect: 'error', credentials: 'include' }));
+    await fetch(new Request('http://toko.example/a', { redirect: 'error' }), { redirect: 'follow' });
+    const modes = shell.calls
+      .filter(([c]) => c === 'plugin:http|fetch')
+      .map(([, a]) => [a.clientConfig.redirect, a.clientConfig.credentials]);
+    expect(modes).toEqual([
+      ['manual', 'omit'],
+      ['error', 'include'],
+      ['follow', 'same-origin'],
+    ]);
+  });
+
+  it('is redirected only when the shell followed a redirect', async () => {
+    // A redirect back to the same address still counts; a different final
+    // address alone does not.
+    install({
+      'http://toko.example/sama': { redirected: true },
+      'http://toko.example/lain': { url: 'http://toko.example/lain/', redirected: false },
+    });
+    expect((await fetch('http://toko.example/sama')).redirected).toBe(true);
+    expect((await fetch('http://toko.example/lain')).redirected).toBe(false);
+  });
+
+  it('a redirect answer handed over in manual mode is the response', async () => {
+    install({
+      'http://toko.example/pindah': {
+        status: 302,
+        statusText: 'Found',
+        headers: [['location', '/baru']],
+        chunks: ['ke /baru'],
+      },
+    });
+    const res = await fetch('http://toko.example/pindah', { redirect: 'manual' });
+    expect(res.status).toBe(302);
+    expect(res.headers.get('location')).toBe('/baru');
+    expect(res.redirected).toBe(false);
+    expect(await res.text()).toBe('ke /baru');
   });
 
   it('keeps a character split between two pieces', async () => {
@@ -206,12 +257,13 @@ describe('fetch through the shell', () => {
     expect(await res.json()).toEqual({ error: 'tidak ada' });
   });
 
-  it('a bridge failure rejects with its message', async () => {
+  it('a bridge failure is a network error: a TypeError with its message', async () => {
     install({ 'http://127.0.0.1:1/': 'Failed to connect to 127.0.0.1 port 1: Connection refused' });
     const err = await fetch('http://127.0.0.1:1/').catch((e) => e);
-    expect(err).toBeInstanceOf(Error);
+    expect(err).toBeInstanceOf(TypeError);
     expect(err.message).toBe('Failed to connect to 127.0.0.1 port 1: Connection refused');
     const refused = await fetch('file:///etc/passwd').catch((e) => e);
+    expect(refused).toBeInstanceOf(TypeError);
     expect(refused.message).toBe('url not allowed on the configured scope: file:///etc/passwd');
   });
 

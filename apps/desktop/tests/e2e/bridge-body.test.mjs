@@ -5,8 +5,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { createHash } from 'node:crypto';
-import { readFileSync, readdirSync, readlinkSync } from 'node:fs';
-import { startDisplay, openProgram, waitFor, PROGRAM } from './harness.mjs';
+import { readFileSync } from 'node:fs';
+import { startDisplay, openProgram, waitFor, withBridgeFetch, programPid } from './harness.mjs';
 
 const MiB = 1024 * 1024;
 
@@ -30,20 +30,6 @@ function bytes(n) {
 
 const bodies = new Map([10, 25, 64].map((m) => [m, bytes(m * MiB)]));
 const digest = (b) => createHash('sha256').update(b).digest('hex');
-
-/** The program's UI process on this display. */
-function programPid() {
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      if (readlinkSync(`/proc/${pid}/exe`) !== PROGRAM) continue;
-      const environ = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0');
-      if (environ.includes(`DISPLAY=${display.env.DISPLAY}`)) return pid;
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  return null;
-}
 
 const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
@@ -119,36 +105,31 @@ after(async () => {
  * `holdUrl` arrives.
  */
 function fetchInPage(url, how, holdUrl = null) {
-  return driver.executeAsync(
-    `const [url, how, holdUrl, done] = arguments;
-     // The bridge module is the one the shared core loads on demand.
-     const core = document.querySelector('link[rel="modulepreload"][href*="/pil-"]').href;
+  return withBridgeFetch(
+    driver,
+    `const [url, how, holdUrl] = args;
      const hex = (b) => [...new Uint8Array(b)].map((x) => x.toString(16).padStart(2, '0')).join('');
-     (async () => {
-       const name = /jembatan-http-[\\w-]+\\.js/.exec(await (await window.fetch(core)).text())[0];
-       const { fetch } = await import(new URL(name, core).href);
-       const response = await fetch(url);
-       let buffer;
-       if (how === 'arrayBuffer') {
-         buffer = await response.arrayBuffer();
-       } else {
-         const reader = response.body.getReader();
-         const parts = [];
-         let length = 0;
-         for (;;) {
-           const { done, value } = await reader.read();
-           if (done) break;
-           parts.push(value);
-           length += value.length;
-           if (holdUrl && parts.length === 1) await (await fetch(holdUrl)).text();
-         }
-         const all = new Uint8Array(length);
-         let at = 0;
-         for (const p of parts) { all.set(p, at); at += p.length; }
-         buffer = all.buffer;
+     const response = await fetch(url);
+     let buffer;
+     if (how === 'arrayBuffer') {
+       buffer = await response.arrayBuffer();
+     } else {
+       const reader = response.body.getReader();
+       const parts = [];
+       let length = 0;
+       for (;;) {
+         const { done, value } = await reader.read();
+         if (done) break;
+         parts.push(value);
+         length += value.length;
+         if (holdUrl && parts.length === 1) await (await fetch(holdUrl)).text();
        }
-       return { length: buffer.byteLength, digest: hex(await crypto.subtle.digest('SHA-256', buffer)) };
-     })().then(done, (e) => done({ error: String(e && e.message || e) }));`,
+       const all = new Uint8Array(length);
+       let at = 0;
+       for (const p of parts) { all.set(p, at); at += p.length; }
+       buffer = all.buffer;
+     }
+     return { length: buffer.byteLength, digest: hex(await crypto.subtle.digest('SHA-256', buffer)) };`,
     [url, how, holdUrl],
   );
 }
@@ -165,7 +146,7 @@ for (const size of [10, 25]) {
 }
 
 test('a body read slowly is held in the shell only in part', async () => {
-  const pid = await waitFor(() => programPid(), 5000, "the program's process");
+  const pid = await waitFor(() => programPid(display), 5000, "the program's process");
   const size = 64;
   const body = bodies.get(size);
   // What the first transfers set up (threads, connections) is not body.

@@ -1,7 +1,7 @@
 // Starts the built program in a real window under Xvfb with a window
 // manager, and speaks WebDriver to WebKitWebDriver, which starts the program.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, rmSync, openSync, existsSync, readdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, openSync, existsSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createServer } from 'node:net';
@@ -12,6 +12,20 @@ const run = promisify(execFile);
 export const PROGRAM = resolve(
   process.env.LINTARA_PROGRAM ?? new URL('../../build/lintara-windows', import.meta.url).pathname,
 );
+
+/** The program's UI process on `display`, or null. */
+export function programPid(display) {
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (readlinkSync(`/proc/${pid}/exe`) !== PROGRAM) continue;
+      const environ = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0');
+      if (environ.includes(`DISPLAY=${display.env.DISPLAY}`)) return pid;
+    } catch {
+      // gone, or not ours to read
+    }
+  }
+  return null;
+}
 
 /** Waits until `check` gives a truthy value, at most `ms` milliseconds. */
 export async function waitFor(check, ms = 10000, what = 'condition') {
@@ -208,6 +222,27 @@ export function invokeFromPage(driver, command, args) {
        (value) => done({ ok: true, value }),
        (error) => done({ ok: false, error, type: typeof error }));`,
     [command, args],
+  );
+}
+
+/**
+ * Runs `body`, the text of an async function's body, in the page with
+ * `fetch` bound to the HTTP bridge's page module (the one the shared core
+ * loads on demand) and `args` to the given values; gives what it returns,
+ * or {error} with the message of what it throws.
+ */
+export function withBridgeFetch(driver, body, args = [], ms = undefined) {
+  return driver.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.prototype.slice.call(arguments, 0, -1);
+     const core = document.querySelector('link[rel="modulepreload"][href*="/pil-"]').href;
+     (async () => {
+       const name = /jembatan-http-[\\w-]+\\.js/.exec(await (await window.fetch(core)).text())[0];
+       const { fetch } = await import(new URL(name, core).href);
+       ${body}
+     })().then(done, (e) => done({ error: String(e && e.message || e) }));`,
+    args,
+    ms,
   );
 }
 
