@@ -91,15 +91,29 @@ bool hidden_response_header(std::string_view name) {
   return n == "set-cookie" || n == "set-cookie2";
 }
 
-std::optional<std::string> origin_of(const std::string& url) {
+/// The address as libcurl reads it, or null.
+CurlUrl parse_url(const std::string& url) {
   CurlUrl u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  if (u && curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) u.reset();
+  return u;
+}
+
+/// One part of a parsed address, or nothing when it has none.
+std::optional<std::string> url_part(const CurlUrl& u, CURLUPart part, unsigned flags = 0) {
+  char* text = nullptr;
+  if (curl_url_get(u.get(), part, &text, flags) != CURLUE_OK) return std::nullopt;
+  CurlText owned(text);
+  return std::string(owned.get());
+}
+
+std::optional<std::string> origin_of(const std::string& url) {
+  const CurlUrl u = parse_url(url);
+  if (!u) return std::nullopt;
   std::string origin;
   for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-    char* text = nullptr;
-    if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return std::nullopt;
-    CurlText owned(text);
-    origin += ascii_lower(owned.get());
+    auto text = url_part(u, part, CURLU_DEFAULT_PORT);
+    if (!text) return std::nullopt;
+    origin += ascii_lower(*text);
     origin += '|';
   }
   return origin;
@@ -117,15 +131,9 @@ std::string without_fragment(std::string url) {
 
 /// Whether the address holds a user name or a password.
 bool includes_credentials(const std::string& url) {
-  CurlUrl u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return false;
-  for (auto part : {CURLUPART_USER, CURLUPART_PASSWORD}) {
-    char* text = nullptr;
-    if (curl_url_get(u.get(), part, &text, 0) != CURLUE_OK) continue;
-    CurlText owned(text);
-    if (*owned) return true;
-  }
-  return false;
+  const CurlUrl u = parse_url(url);
+  if (!u) return false;
+  return url_part(u, CURLUPART_USER).value_or("") != "" || url_part(u, CURLUPART_PASSWORD).value_or("") != "";
 }
 
 std::string describe(CURLcode code, const char* errors) {
