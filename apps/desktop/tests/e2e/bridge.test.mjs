@@ -51,6 +51,19 @@ after(async () => {
 
 const b64 = (text) => Buffer.from(text).toString('base64');
 
+/**
+ * Sends the command bridge's page event with `detail` ("<id> <call>") and
+ * gives the relay's answer "<id> 1<JSON>" or "<id> 0<message>" as {ok, value}.
+ */
+const callEvent = (detail) =>
+  driver.executeAsync(`const [detail, done] = arguments;
+    const id = detail.slice(0, detail.indexOf(' '));
+    document.addEventListener('lintara:answer', (e) => {
+      const m = String(e.detail);
+      if (m.startsWith(id + ' ')) done({ ok: m.charAt(id.length + 1) === '1', value: m.slice(id.length + 2) });
+    });
+    document.dispatchEvent(new CustomEvent('lintara:call', { detail }));`, [detail]);
+
 test('the application version reads 0.7.7', async () => {
   assert.deepEqual(await invokeFromPage(driver, 'plugin:app|version', {}), { ok: true, value: '0.7.7' });
 });
@@ -99,14 +112,7 @@ test('a command the program does not grant is refused naming it', async () => {
 });
 
 test('a message is read whole: a NUL inside it does not cut it to the call before it', async () => {
-  // The page's own call event, with a detail the page script would never send.
-  const send = (detail) => driver.executeAsync(`const [detail, done] = arguments;
-    const id = detail.slice(0, detail.indexOf(' '));
-    document.addEventListener('lintara:answer', (e) => {
-      const m = String(e.detail);
-      if (m.startsWith(id + ' ')) done({ ok: m.charAt(id.length + 1) === '1', value: m.slice(id.length + 2) });
-    });
-    document.dispatchEvent(new CustomEvent('lintara:call', { detail }));`, [detail]);
+  // The call event itself, with details the page script would never send.
   const call = JSON.stringify({ cmd: 'plugin:app|version', args: {} });
   const print = JSON.stringify({ cmd: 'cetak_raw', args: { printer: 'uji', data: null }, bytes: ['/data'] });
   const refused = { ok: false, value: 'invalid message to the command bridge' };
@@ -119,7 +125,7 @@ test('a message is read whole: a NUL inside it does not cut it to the call befor
     ['a call with bytes, a NUL inside its Base64', `${print}\nQU\u0000JD`, refused],
   ];
   for (const [i, [name, text, want]] of cases.entries()) {
-    assert.deepEqual(await send(`nul${i} ${text}`), want, name);
+    assert.deepEqual(await callEvent(`nul${i} ${text}`), want, name);
   }
 });
 
@@ -129,21 +135,13 @@ test('a remote page is refused every command, also when its message claims the p
   assert.equal(await driver.execute(`return typeof (window.webkit && window.webkit.messageHandlers)`), 'undefined');
   const direct = await invokeFromPage(driver, 'cetak_raw', { printer: 'uji', data: [65] });
   assert.deepEqual(direct, { ok: false, error: 'Command cetak_raw not allowed by ACL', type: 'string' });
-  // A call is "<id> <JSON of the call>"; an answer "<id> 1<JSON>" or "<id> 0<message>". The relay
-  // puts its own frame's address and a line feed before the call, so neither an address in the
-  // call nor one on a line of its own stands in for it.
-  const forge = (detail) => driver.executeAsync(`const [detail, done] = arguments;
-    const id = detail.slice(0, detail.indexOf(' '));
-    document.addEventListener('lintara:answer', (e) => {
-      const m = String(e.detail);
-      if (m.startsWith(id + ' ')) done({ ok: m.charAt(id.length + 1) === '1', error: m.slice(id.length + 2) });
-    });
-    document.dispatchEvent(new CustomEvent('lintara:call', { detail }));`, [detail]);
+  // The relay puts its own frame's address and a line feed before the call, so neither an
+  // address in the call nor one on a line of its own stands in for it.
   const call = JSON.stringify({ cmd: 'plugin:app|version', args: {}, href: 'lintara://localhost/index.html' });
-  assert.deepEqual(await forge(`palsu ${call}`), { ok: false, error: 'Command plugin:app|version not allowed by ACL' });
-  assert.deepEqual(await forge(`palsu2 lintara://localhost/index.html\n${call}`), {
+  assert.deepEqual(await callEvent(`palsu ${call}`), { ok: false, value: 'Command plugin:app|version not allowed by ACL' });
+  assert.deepEqual(await callEvent(`palsu2 lintara://localhost/index.html\n${call}`), {
     ok: false,
-    error: 'invalid message to the command bridge',
+    value: 'invalid message to the command bridge',
   });
   // The program's pages cannot be framed by a remote page.
   const framed = await driver.execute(`try { return document.getElementById('f').contentDocument === null ||
