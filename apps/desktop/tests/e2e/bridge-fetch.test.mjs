@@ -177,14 +177,14 @@ test("the health check's request (credentials 'omit') sends no cookie and keeps 
   const { peer, bridge } = await both((base) => [
     [`${base}/masuk`, { credentials: 'include' }],
     [`${base}/api/v1/health`, health],
-    [`${base}/api/v1/saya`, { credentials: 'include' }],
+    [`${base}/api/v1/saya`, {}],
   ]);
   for (const side of [peer, bridge]) {
     assert.equal(side.answers[1].status, 200);
     assert.equal(side.seen[1].headers.cookie, undefined, side.seen[1].headers.cookie);
     assert.equal(side.seen[1].headers['x-client'], 'windows/0.7.7');
   }
-  // The jar still has the cookie set before, and not the one the health
-  // check's answer set.
+  // A plain request afterwards carries the jar's cookie from before, and
+  // not the one the health check's answer set.
   assert.equal(bridge.seen[2].headers.cookie, 'sesi=abc123');
 });
