@@ -125,6 +125,24 @@ class HttpBridgeTest : public ::testing::Test {
     return f;
   }
 
+  /// A server's answer that never comes: the connection is held open.
+  static Reply never_answers(const SeenRequest&) {
+    Reply reply;
+    reply.never = true;
+    return reply;
+  }
+
+  /// A GET of `path` sent to `server`, whose head the page awaits.
+  struct Waiting {
+    json rid;
+    testing_calls::Pending send;
+  };
+  Waiting waiting_on(LoopbackHttp& server, const std::string& path) {
+    Answer rid = call("fetch", config(server.url(path)));
+    EXPECT_TRUE(rid.ok) << rid.value;
+    return {rid.value, start("fetch_send", {{"rid", rid.value}})};
+  }
+
   static std::string header(const json& head, const std::string& name) {
     for (const auto& h : head.at("headers"))
       if (testing_http::lower(h[0].get<std::string>()) == name) return h[1].get<std::string>();
@@ -397,18 +415,12 @@ TEST_F(HttpBridgeTest, ConnectionRefused) {
 }
 
 TEST_F(HttpBridgeTest, CancelWhileServerNeverAnswers) {
-  LoopbackHttp server([](const SeenRequest&) {
-    Reply reply;
-    reply.never = true;
-    return reply;
-  });
-  Answer rid = call("fetch", config(server.url("/diam")));
-  ASSERT_TRUE(rid.ok);
-  auto send = start("fetch_send", {{"rid", rid.value}});
+  LoopbackHttp server(never_answers);
+  auto [rid, send] = waiting_on(server, "/diam");
   ASSERT_TRUE(server.wait_requests(1, 10s));
   EXPECT_FALSE(send.ready());
 
-  Answer cancelled = call("fetch_cancel", {{"rid", rid.value}});
+  Answer cancelled = call("fetch_cancel", {{"rid", rid}});
   EXPECT_TRUE(cancelled.ok);
   EXPECT_EQ(cancelled.value, nullptr);
   // The connection closes with the cancel, not once the transfer next looks.
@@ -417,9 +429,9 @@ TEST_F(HttpBridgeTest, CancelWhileServerNeverAnswers) {
   EXPECT_FALSE(sent.ok);
   EXPECT_EQ(sent.value, "request cancelled");
 
-  Answer again = call("fetch_send", {{"rid", rid.value}});
-  EXPECT_EQ(again.value, "unknown request id " + std::to_string(rid.value.get<int>()));
-  EXPECT_TRUE(call("fetch_cancel", {{"rid", rid.value}}).ok);  // cancelling twice is harmless
+  Answer again = call("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(again.value, "unknown request id " + std::to_string(rid.get<int>()));
+  EXPECT_TRUE(call("fetch_cancel", {{"rid", rid}}).ok);  // cancelling twice is harmless
 }
 
 TEST_F(HttpBridgeTest, CancelBodyWhileItStalls) {
@@ -450,14 +462,8 @@ TEST_F(HttpBridgeTest, CancelBodyWhileItStalls) {
 }
 
 TEST_F(HttpBridgeTest, ClosingTheBridgeAbortsItsTransfers) {
-  LoopbackHttp server([](const SeenRequest&) {
-    Reply reply;
-    reply.never = true;
-    return reply;
-  });
-  Answer rid = call("fetch", config(server.url("/diam")));
-  ASSERT_TRUE(rid.ok);
-  auto send = start("fetch_send", {{"rid", rid.value}});
+  LoopbackHttp server(never_answers);
+  auto [rid, send] = waiting_on(server, "/diam");
   ASSERT_TRUE(server.wait_requests(1, 10s));
   bridge_.reset();
   EXPECT_FALSE(send.get().ok);
@@ -591,33 +597,23 @@ TEST_F(HttpBridgeTest, CredentialsOmitSendsNoCookieAndKeepsNone) {
 // through; cancelling them closes what they hold.
 TEST_F(HttpBridgeTest, RequestsWaitingOnASilentServerHoldUpNoOtherServer) {
   constexpr int kWaiting = 600;
-  LoopbackHttp silent([](const SeenRequest&) {
-    Reply reply;
-    reply.never = true;
-    return reply;
-  });
+  LoopbackHttp silent(never_answers);
   LoopbackHttp answering([](const SeenRequest&) {
     Reply reply;
     reply.body = "ada";
     return reply;
   });
-  std::vector<json> rids;
-  std::vector<testing_calls::Pending> sends;
-  for (int i = 0; i < kWaiting; ++i) {
-    Answer rid = call("fetch", config(silent.url("/diam/" + std::to_string(i))));
-    ASSERT_TRUE(rid.ok);
-    rids.push_back(rid.value);
-    sends.push_back(start("fetch_send", {{"rid", rid.value}}));
-  }
+  std::vector<Waiting> waiting;
+  for (int i = 0; i < kWaiting; ++i) waiting.push_back(waiting_on(silent, "/diam/" + std::to_string(i)));
   ASSERT_TRUE(silent.wait_requests(CurlLoop::kConnectionsPerHost, 10s));
   Fetched f = fetch_all(config(answering.url("/")));
   EXPECT_EQ(f.error, "");
   EXPECT_EQ(f.body, "ada");
   EXPECT_EQ(silent.requests().size(), static_cast<std::size_t>(CurlLoop::kConnectionsPerHost));
-  for (auto& s : sends) EXPECT_FALSE(s.ready());
+  for (auto& w : waiting) EXPECT_FALSE(w.send.ready());
 
-  for (const auto& rid : rids) EXPECT_TRUE(call("fetch_cancel", {{"rid", rid}}).ok);
-  for (auto& s : sends) EXPECT_EQ(s.get().value, "request cancelled");
+  for (const auto& w : waiting) EXPECT_TRUE(call("fetch_cancel", {{"rid", w.rid}}).ok);
+  for (auto& w : waiting) EXPECT_EQ(w.send.get().value, "request cancelled");
   EXPECT_TRUE(silent.wait_closed(CurlLoop::kConnectionsPerHost, 10s));
 }
 
