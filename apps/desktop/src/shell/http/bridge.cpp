@@ -57,7 +57,6 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
 
   Take body(std::string_view bytes) override {
     if (unread() >= limits_.max_unread) {
-      paused_ = true;
       watch_stall();
       return Take::full;
     }
@@ -95,10 +94,7 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
     last_read_ = Clock::now();
     read_waiters_.push_back(std::move(r));
     serve_reads();
-    if (paused_ && unread() < limits_.max_unread) {
-      paused_ = false;
-      transfer_->resume();
-    }
+    if (transfer_->paused() && unread() < limits_.max_unread) transfer_->resume();
   }
 
   /// True when the page has had the head for `stall` or longer and has
@@ -152,7 +148,7 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
       auto self = weak.lock();
       if (!self) return;
       self->watching_ = false;
-      if (!self->paused_ || self->finished_) return;
+      if (!self->transfer_->paused() || self->finished_) return;
       if (Clock::now() >= self->last_read_ + self->limits_.stall) {
         self->transfer_->abort("the response body was not read");
       } else {
@@ -180,7 +176,6 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
   std::string buffer_;
   std::size_t offset_ = 0;
   bool finished_ = false;
-  bool paused_ = false;
   bool watching_ = false;
   bool forgotten_ = false;
   std::optional<std::string> error_;

@@ -85,6 +85,8 @@ class Transfer {
   Transfer& operator=(const Transfer&) = delete;
 
   void start();
+  /// Whether it waits, since the sink left a piece of the body `full`.
+  bool paused() const { return paused_; }
   /// Takes up again a body that the sink left `full`.
   void resume();
   /// Ends the transfer at once, telling the sink `why`, unless it has ended.
