@@ -63,7 +63,7 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
     terakhir_ = awal;
     if (p_.batas_diam.count() > 0) awasi_diam();
     berjalan_ = true;
-    loop_.add(h, [self = shared_from_this()](CURLcode rc) {
+    loop_.add(h, p_.url, [self = shared_from_this()](CURLcode rc) {
       self->berjalan_ = false;
       if (rc != CURLE_OK)
         return self->akhiri(shell::fail(self->galat_[0] ? self->galat_ : curl_easy_strerror(rc)));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,9 @@ struct Invoke {
   std::string window_label;
   std::string webview_label;
   CallOrigin origin;
+  /// The document that made the call: the shell numbers every document its
+  /// web view shows, from 1; 0 for a call of no page.
+  std::uint64_t page = 0;
   App* app = nullptr;
 };
 
@@ -87,8 +91,13 @@ class Plugin {
   }
   /// Scripts injected into every page at document start.
   virtual std::vector<std::string> page_scripts() const { return {}; }
-  /// Orderly clean-up before the process ends.
+  /// Orderly clean-up before the process ends, on the UI thread, before
+  /// the runtime's threads stop.
   virtual void shutdown() {}
+  /// The document `page` is gone (another took its place, its web process
+  /// ended, or its window closed): what it started is no longer wanted.
+  /// On the UI thread.
+  virtual void page_ended(std::uint64_t page) { (void)page; }
   /// `command` is the part after "|"; returns false when it offers no such command.
   virtual bool handle(const std::string& command, Invoke& call,
                       const std::vector<const CommandGrant*>& grants) = 0;

@@ -75,11 +75,14 @@ Runtime::Runtime(std::size_t workers)
       blocking_("async-blocking", kMaxBlockingThreads),
       network_(std::make_unique<CurlLoop>()) {}
 
-Runtime::~Runtime() {
-  // Each may still hand work to those that stop after it.
+Runtime::~Runtime() { stop(); }
+
+void Runtime::stop() {
+  // Each may still hand work to those that stop after it: a transfer's end
+  // to a worker, a worker's task to the blocking pool.
   network_->stop();
-  blocking_.stop();
   workers_.stop();
+  blocking_.stop();
 }
 
 void Runtime::spawn(std::function<void()> task) { workers_.post(std::move(task)); }

@@ -59,9 +59,16 @@ class Runtime {
   Runtime();
   /// `workers` worker threads (at least one).
   explicit Runtime(std::size_t workers);
-  /// Stops the network loop, then the pool for blocking work, then the
-  /// workers; work handed to one of them once it has stopped is dropped.
+  /// Same as `stop`.
   ~Runtime();
+
+  /// Stops the network loop (every transfer still under way ends), then
+  /// the workers, then the pool for blocking work, each once it has run
+  /// what it was handed; work handed to one of them once it has stopped is
+  /// dropped. A task can still hand blocking work on while the workers
+  /// finish, so a print that was asked for before the stop is carried out.
+  /// When it returns, no thread of the runtime's runs.
+  void stop();
 
   /// Starts a task on a worker thread.
   void spawn(std::function<void()> task);

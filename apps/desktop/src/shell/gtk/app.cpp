@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app_plugin.hpp"
 #include "bridge_message.hpp"
@@ -115,11 +116,12 @@ const std::vector<std::string>& process_arguments() { return arguments_store(); 
 struct App::Impl {
   App* app = nullptr;
   Context ctx;
+  // Made before the plug-in pieces and let go after them: they post to it.
+  std::unique_ptr<Runtime> runtime;
   std::vector<std::unique_ptr<Plugin>> plugins;
   PluginMap plugin_map;
   CommandHandler handler;
   std::unique_ptr<Gate> gate;
-  Runtime* runtime = nullptr;  // lives until the process ends
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
   std::unique_ptr<GtkShellWindow> main_window;
@@ -127,11 +129,45 @@ struct App::Impl {
   bool automation = false;
   int open_windows = 0;
   std::function<void(App&, RunEvent)> on_event;
+  /// The document the main web view shows; see Invoke::page.
+  std::uint64_t page = 1;
+  std::thread::id ui_thread = std::this_thread::get_id();
+  std::atomic<bool> quitting{false};
+  std::atomic<int> exit_status{0};
 
   Status create_web_context();
   Status open_windows_now();
   GtkWidget* create_window(const WindowConfig& config);
+  /// The document shown so far is gone; the next one gets a new number.
+  void end_page();
+  /// Ends the event loop with `status` (the first asked for); UI thread.
+  void quit(int status);
+  /// The orderly end of the process; UI thread, outside the event loop.
+  [[noreturn]] void finish(int status);
 };
+
+void App::Impl::end_page() {
+  const std::uint64_t gone = page++;
+  for (auto& plugin : plugins) plugin->page_ended(gone);
+}
+
+void App::Impl::quit(int status) {
+  if (quitting.exchange(true)) return;
+  exit_status = status;
+  if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void App::Impl::finish(int status) {
+  // The window goes at once; what still runs below needs none.
+  if (main_window) gtk_widget_hide(GTK_WIDGET(main_window->gtk()));
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  end_page();
+  for (auto& plugin : plugins) plugin->shutdown();
+  // No thread of the program's runs into the process's exit-time clean-up.
+  if (runtime) runtime->stop();
+  std::fflush(nullptr);
+  std::exit(status);
+}
 
 namespace {
 
@@ -163,6 +199,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScr
   call.webview_label = call.window_label;
   call.origin.url = std::move(message->href);
   call.origin.local = is_local_url(call.origin.url);
+  call.page = impl->page;
   call.app = impl->app;
   dispatch(std::move(call), *impl->gate, impl->plugin_map, impl->handler);
   return TRUE;
@@ -193,6 +230,15 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), impl);
 }
 
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  // A committed load has replaced the document that was shown.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<App::Impl*>(data)->end_page();
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<App::Impl*>(data)->end_page();
+}
+
 void on_load_changed_phase(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   // The web process reports the start of the navigation once it runs.
   if (event == WEBKIT_LOAD_STARTED) mark_phase("web-process-ready");
@@ -209,7 +255,8 @@ void on_window_destroy(GtkWidget*, gpointer data) {
   auto* impl = static_cast<App::Impl*>(data);
   impl->main_window.reset();
   impl->main_view = nullptr;
-  if (--impl->open_windows <= 0) gtk_main_quit();
+  impl->end_page();
+  if (--impl->open_windows <= 0) impl->quit(0);
 }
 
 std::string data_dir(const char* base, const std::string& identifier) {
@@ -307,6 +354,8 @@ GtkWidget* App::Impl::create_window(const WindowConfig& config) {
   mark_phase("webview-created");
   if (phases_enabled()) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed_phase), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
 
@@ -353,7 +402,7 @@ Result<std::unique_ptr<App>> Builder::build(Context context) {
   impl.handler = std::move(handler_);
   app->state_ = std::move(state_);
   impl.gate = std::make_unique<Gate>(impl.ctx.permissions);
-  impl.runtime = new Runtime();
+  impl.runtime = std::make_unique<Runtime>();
   for (const std::string& arg : process_arguments()) {
     if (arg == "--automation") impl.automation = true;
   }
@@ -390,9 +439,24 @@ Window* App::webview_window(const std::string& label) {
 }
 
 void App::exit(int status) {
-  for (auto& plugin : impl_->plugins) plugin->shutdown();
-  std::fflush(nullptr);
-  std::exit(status);
+  Impl* impl = impl_.get();
+  if (std::this_thread::get_id() != impl->ui_thread) {
+    struct Quit {
+      Impl* impl;
+      int status;
+    };
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+          auto* q = static_cast<Quit*>(data);
+          q->impl->quit(q->status);
+          return G_SOURCE_REMOVE;
+        },
+        new Quit{impl, status}, [](gpointer data) { delete static_cast<Quit*>(data); });
+    return;
+  }
+  if (gtk_main_level() > 0) return impl->quit(status);
+  impl->finish(status);
 }
 
 void App::run(std::function<void(App&, RunEvent)> on_event) {
@@ -406,14 +470,14 @@ void App::run(std::function<void(App&, RunEvent)> on_event) {
         Status opened = impl->open_windows_now();
         if (!opened) {
           std::fprintf(stderr, "jendela utama tidak bisa dibuka: %s\n", opened.error().c_str());
-          std::exit(101);
+          impl->quit(101);
         }
         return G_SOURCE_REMOVE;
       },
       impl_.get(), nullptr);
   gtk_main();
   if (impl_->on_event) impl_->on_event(*this, RunEvent::Exit);
-  exit(0);
+  impl_->finish(impl_->exit_status);
 }
 
 }  // namespace shell

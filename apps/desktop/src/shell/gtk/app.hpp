@@ -75,8 +75,14 @@ class App {
   /// The window holding the web view with this label, or null.
   Window* webview_window(const std::string& label);
 
-  /// Ends the process at once with this status after the orderly clean-up.
-  [[noreturn]] void exit(int status);
+  /// Ends the process with this status, the orderly way: the window goes,
+  /// the plug-in pieces clean up, the network loop ends every transfer,
+  /// the workers and the blocking pool finish what they hold (a print
+  /// under way ends by its own bound), and only then does the process
+  /// exit. From the UI thread before the event loop runs it does not
+  /// return; inside the event loop, or from any other thread, it ends the
+  /// loop (the first status asked for counts) and returns at once.
+  void exit(int status);
 
   /// Enters the event loop; opens the configured windows when it is ready.
   [[noreturn]] void run(std::function<void(App&, RunEvent)> on_event);

@@ -29,16 +29,29 @@ json head_json(const HttpHead& head, std::uint32_t rid) {
 
 }  // namespace
 
+/// The unread body bytes of all requests of one bridge together.
+struct UnreadBytes {
+  std::size_t total = 0;
+};
+
 /// One request id: its transfer, the head and body it brought, and the
 /// page's calls waiting for them. Lives on the network loop's thread, as
 /// does every call on it.
 class HttpRequest final : public TransferSink, public std::enable_shared_from_this<HttpRequest> {
  public:
-  HttpRequest(std::uint32_t rid, CurlLoop& loop, HttpBodyLimits limits,
-              std::function<void(std::uint32_t)> forget)
-      : rid_(rid), loop_(loop), limits_(limits), forget_(std::move(forget)) {}
+  HttpRequest(std::uint32_t rid, std::uint64_t page, CurlLoop& loop, HttpBodyLimits limits,
+              std::shared_ptr<UnreadBytes> all_unread, std::function<void(std::uint32_t)> forget)
+      : rid_(rid),
+        page_(page),
+        loop_(loop),
+        limits_(limits),
+        all_unread_(std::move(all_unread)),
+        forget_(std::move(forget)) {}
+
+  ~HttpRequest() override { all_unread_->total -= unread(); }
 
   std::uint32_t rid() const { return rid_; }
+  std::uint64_t page() const { return page_; }
 
   void start(HttpRequestSpec spec, std::shared_ptr<CookieJar> jar, UrlAdmits admits) {
     transfer_ = std::make_unique<Transfer>(loop_, std::move(spec), std::move(jar), std::move(admits), *this);
@@ -56,11 +69,14 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
   }
 
   Take body(std::string_view bytes) override {
-    if (unread() >= limits_.max_unread) {
+    // A read that waits always gets the bytes: the page is reading.
+    const bool over_all = read_waiters_.empty() && all_unread_->total >= limits_.max_unread_total;
+    if (unread() >= limits_.max_unread || over_all) {
       watch_stall();
       return Take::full;
     }
     buffer_.append(bytes);
+    all_unread_->total += bytes.size();
     serve_reads();
     return Take::taken;
   }
@@ -127,6 +143,7 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
       const std::size_t n = std::min(limits_.piece, unread());
       std::string_view piece(buffer_.data() + offset_, n);
       offset_ += n;
+      all_unread_->total -= n;
       const bool done = finished_ && !error_ && unread() == 0;
       // Base64 needs no escaping: the answer is written as text at once.
       r->resolve_json("{\"data\":\"" + base64_encode(piece) + "\",\"done\":" + (done ? "true" : "false") +
@@ -165,8 +182,10 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
   }
 
   const std::uint32_t rid_;
+  const std::uint64_t page_;
   CurlLoop& loop_;
   const HttpBodyLimits limits_;
+  const std::shared_ptr<UnreadBytes> all_unread_;
   const std::function<void(std::uint32_t)> forget_;
   std::unique_ptr<Transfer> transfer_;
 
@@ -188,7 +207,7 @@ class HttpRequests : public std::enable_shared_from_this<HttpRequests> {
  public:
   /// A new request id. Requests that their page dropped are let go here,
   /// so the table holds no more than the page still uses.
-  std::shared_ptr<HttpRequest> create(CurlLoop& loop, HttpBodyLimits limits) {
+  std::shared_ptr<HttpRequest> create(CurlLoop& loop, HttpBodyLimits limits, std::uint64_t page) {
     const auto now = Clock::now();
     std::vector<std::shared_ptr<HttpRequest>> dropped;
     for (auto it = by_id_.begin(); it != by_id_.end();) {
@@ -202,9 +221,10 @@ class HttpRequests : public std::enable_shared_from_this<HttpRequests> {
     for (auto& d : dropped) d->cancel();
     do ++next_;
     while (next_ == 0 || by_id_.count(next_));
-    auto r = std::make_shared<HttpRequest>(next_, loop, limits, [weak = weak_from_this()](std::uint32_t rid) {
-      if (auto table = weak.lock()) table->take(rid);
-    });
+    auto r = std::make_shared<HttpRequest>(next_, page, loop, limits, unread_,
+                                           [weak = weak_from_this()](std::uint32_t rid) {
+                                             if (auto table = weak.lock()) table->take(rid);
+                                           });
     by_id_.emplace(next_, r);
     return r;
   }
@@ -220,8 +240,22 @@ class HttpRequests : public std::enable_shared_from_this<HttpRequests> {
     return r;
   }
   std::map<std::uint32_t, std::shared_ptr<HttpRequest>> take_all() { return std::exchange(by_id_, {}); }
+  /// Takes out the requests that `page` made.
+  std::vector<std::shared_ptr<HttpRequest>> take_page(std::uint64_t page) {
+    std::vector<std::shared_ptr<HttpRequest>> taken;
+    for (auto it = by_id_.begin(); it != by_id_.end();) {
+      if (it->second->page() == page) {
+        taken.push_back(std::move(it->second));
+        it = by_id_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return taken;
+  }
 
  private:
+  std::shared_ptr<UnreadBytes> unread_ = std::make_shared<UnreadBytes>();
   std::uint32_t next_ = 0;
   std::map<std::uint32_t, std::shared_ptr<HttpRequest>> by_id_;
 };
@@ -325,9 +359,19 @@ HttpBridge::HttpBridge(Runtime& runtime, const PermissionTable& table, std::stri
       limits_(limits),
       requests_(std::make_shared<HttpRequests>()) {}
 
-HttpBridge::~HttpBridge() {
+HttpBridge::~HttpBridge() { cancel_all(); }
+
+void HttpBridge::cancel_all() {
   loop_.post([requests = requests_] {
     for (auto& [rid, r] : requests->take_all()) r->cancel();
+  });
+}
+
+void HttpBridge::shutdown() { cancel_all(); }
+
+void HttpBridge::page_ended(std::uint64_t page) {
+  loop_.post([requests = requests_, page] {
+    for (auto& r : requests->take_page(page)) r->cancel();
   });
 }
 
@@ -383,9 +427,9 @@ void HttpBridge::fetch(Invoke& call, const std::vector<const CommandGrant*>& gra
   if (!checked) return call.responder->reject(checked.error());
   if (!jar_) return call.responder->reject("the http bridge is not set up");
 
-  loop_.post([&loop = loop_, requests = requests_, limits = limits_, jar = jar_, scopes,
+  loop_.post([&loop = loop_, requests = requests_, limits = limits_, jar = jar_, scopes, page = call.page,
               spec = std::move(checked.value()), responder = call.responder]() mutable {
-    auto request = requests->create(loop, limits);
+    auto request = requests->create(loop, limits, page);
     responder->resolve(request->rid());
     request->start(std::move(spec), std::move(jar),
                    [scopes](const std::string& url) { return admitted(*scopes, url); });

@@ -34,6 +34,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,13 +50,17 @@ namespace shell {
 
 class HttpRequests;
 
-/// How much of a body may wait unread: a transfer pauses once `max_unread`
-/// bytes wait, and fails with "the response body was not read" when the
-/// page has not read for `stall`. A request whose page has neither read nor
-/// waited for `stall` counts as dropped and is let go when the next request
-/// starts; the page never has to say that it dropped a response.
+/// How much of a body may wait unread. A transfer pauses once `max_unread`
+/// bytes of its body wait, or, while its page is not waiting on a read,
+/// once the unread bytes of all requests together reach
+/// `max_unread_total`; a paused transfer no longer counts against its
+/// host's six. It fails with "the response body was not read" when the
+/// page has not read for `stall`. A request whose page has neither read
+/// nor waited for `stall` counts as dropped and is let go when the next
+/// request starts; the page never has to say that it dropped a response.
 struct HttpBodyLimits {
   std::size_t max_unread = 2 * 1024 * 1024;
+  std::size_t max_unread_total = 32 * 1024 * 1024;
   /// The most one `fetch_read_body` gives: few round trips for a large body.
   std::size_t piece = 1024 * 1024;
   std::chrono::milliseconds stall = std::chrono::seconds(60);
@@ -69,6 +74,12 @@ class HttpBridge final : public Plugin {
   /// Aborts every transfer still running.
   ~HttpBridge() override;
 
+  /// Requests of a page that is gone are cancelled at once, their
+  /// connections closed and their bodies let go.
+  void page_ended(std::uint64_t page) override;
+  /// Cancels every request, before the network loop stops.
+  void shutdown() override;
+
   std::string name() const override { return "http"; }
   bool setup(App& app, std::string& error) override;
   bool handle(const std::string& command, Invoke& call,
@@ -80,6 +91,7 @@ class HttpBridge final : public Plugin {
 
  private:
   void fetch(Invoke& call, const std::vector<const CommandGrant*>& grants);
+  void cancel_all();
 
   CurlLoop& loop_;
   const PermissionTable& table_;

@@ -82,7 +82,7 @@ class HttpBridgeTest : public ::testing::Test {
   }
 
   testing_calls::Pending start(const std::string& command, json args) {
-    return testing_calls::start(*bridge_, command, std::move(args), grants_.of(command));
+    return testing_calls::start(*bridge_, command, std::move(args), grants_.of(command), nullptr, page_);
   }
   Answer call(const std::string& command, json args) { return start(command, std::move(args)).get(); }
 
@@ -150,6 +150,7 @@ class HttpBridgeTest : public ::testing::Test {
   }
 
   std::unique_ptr<Runtime> runtime_ = std::make_unique<Runtime>();
+  std::uint64_t page_ = 1;  // the document the calls come from
   Grants grants_;
   std::string root_, data_dir_;
   std::unique_ptr<HttpBridge> bridge_;
@@ -616,6 +617,105 @@ TEST_F(HttpBridgeTest, RequestsWaitingOnASilentServerHoldUpNoOtherServer) {
   for (auto& w : waiting) EXPECT_EQ(w.send.get().value, "request cancelled");
   EXPECT_TRUE(silent.wait_closed(CurlLoop::kConnectionsPerHost, 10s));
 }
+
+// A page that is gone takes its requests with it: each is cancelled, its
+// connection closed at once, and the host is free for the next page's
+// requests; another page's requests go on.
+TEST_F(HttpBridgeTest, RequestsEndWithTheirPage) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    if (r.target.starts_with("/diam")) return never_answers(r);
+    Reply reply;
+    reply.body = "sehat";
+    return reply;
+  });
+  LoopbackHttp other(never_answers);
+  std::vector<Waiting> gone;
+  for (int i = 0; i < 20; ++i) gone.push_back(waiting_on(server, "/diam/" + std::to_string(i)));
+  page_ = 2;
+  Waiting stays = waiting_on(other, "/lain");
+  ASSERT_TRUE(server.wait_requests(CurlLoop::kConnectionsPerHost, 10s));
+  ASSERT_TRUE(other.wait_requests(1, 10s));
+
+  bridge_->page_ended(1);
+  page_ = 3;
+  for (auto& w : gone) EXPECT_EQ(w.send.get().value, "request cancelled");
+  EXPECT_TRUE(server.wait_closed(CurlLoop::kConnectionsPerHost, 1s));
+  Fetched next = fetch_all(config(server.url("/api/v1/health")));
+  EXPECT_EQ(next.error, "");
+  EXPECT_EQ(next.body, "sehat");
+  EXPECT_EQ(call("fetch_send", {{"rid", gone.front().rid}}).value,
+            "unknown request id " + gone.front().rid.dump());
+  EXPECT_FALSE(stays.send.ready());
+
+  page_ = 2;
+  EXPECT_TRUE(call("fetch_cancel", {{"rid", stays.rid}}).ok);
+  EXPECT_EQ(stays.send.get().value, "request cancelled");
+}
+
+/// Body limits under which answers held unread are tried: the defaults,
+/// and limits so small that the bound on all unread bytes together is
+/// reached while the page still reads some of them.
+struct HeldCase {
+  const char* name;
+  HttpBodyLimits limits;
+  std::size_t body_size;
+};
+
+class HeldAnswersTest : public HttpBridgeTest, public ::testing::WithParamInterface<HeldCase> {};
+
+// Answers that the page has read half way and holds give up their place
+// among their host's six: a new request to that server answers at once,
+// and every held answer then reads to its end, byte for byte.
+TEST_P(HeldAnswersTest, AnswersLeftUnreadHoldUpNoNewRequestToTheirServer) {
+  constexpr int kHeld = 12;
+  const std::size_t size = GetParam().body_size;
+  bridge_ = make_bridge(GetParam().limits);
+  std::string pattern(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) pattern[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+  LoopbackHttp server([&](const SeenRequest& r) {
+    Reply reply;
+    reply.body = r.target == "/baru" ? "baru" : pattern;
+    return reply;
+  });
+  struct Held {
+    json rid;
+    std::string body;
+  };
+  std::vector<Held> held(kHeld);
+  for (auto& h : held) {
+    Answer rid = call("fetch", config(server.url("/besar")));
+    ASSERT_TRUE(rid.ok) << rid.value;
+    h.rid = rid.value;
+    ASSERT_TRUE(call("fetch_send", {{"rid", h.rid}}).ok);
+    while (h.body.size() < size / 2) {
+      Answer piece = call("fetch_read_body", {{"rid", h.rid}});
+      ASSERT_TRUE(piece.ok) << piece.value;
+      h.body += *base64_decode(piece.value.at("data").get<std::string>());
+    }
+  }
+  EXPECT_EQ(server.requests().size(), static_cast<std::size_t>(kHeld));
+
+  const auto asked = std::chrono::steady_clock::now();
+  Fetched fresh = fetch_all(config(server.url("/baru")));
+  EXPECT_EQ(fresh.error, "");
+  EXPECT_EQ(fresh.body, "baru");
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+
+  for (auto& h : held) {
+    for (bool done = false; !done;) {
+      Answer piece = call("fetch_read_body", {{"rid", h.rid}});
+      ASSERT_TRUE(piece.ok) << piece.value;
+      h.body += *base64_decode(piece.value.at("data").get<std::string>());
+      done = piece.value.at("done").get<bool>();
+    }
+    EXPECT_TRUE(h.body == pattern) << "read " << h.body.size() << " of " << size;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, HeldAnswersTest,
+                         ::testing::Values(HeldCase{"defaults", {}, 16u << 20},
+                                           HeldCase{"tight", {256u << 10, 1u << 20, 64u << 10}, 2u << 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HttpBridgeTest, RefusedBeforeAnyRequest) {
   struct Case {

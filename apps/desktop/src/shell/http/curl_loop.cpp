@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "ascii.hpp"
 #include "curl_handles.hpp"
 
 namespace shell {
@@ -13,10 +14,27 @@ CURLM* make_multi() {
   curl_init_once();
   CURLM* multi = curl_multi_init();
   if (multi) {
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, CurlLoop::kConnectionsPerHost);
+    // The six a host are counted here, by transfer, so that held ones can
+    // be left out; libcurl bounds the connections of all hosts together.
     curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, CurlLoop::kConnections);
   }
   return multi;
+}
+
+/// What the six a host are counted by: scheme, host and port, as the
+/// address names them.
+std::string host_key(const std::string& url) {
+  CurlUrl u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return url;
+  std::string key;
+  for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return url;
+    CurlText owned(text);
+    key += ascii_lower(owned.get());
+    key += '|';
+  }
+  return key;
 }
 
 // The longest the loop sleeps with nothing to do; a job posted or a socket
@@ -63,26 +81,88 @@ void CurlLoop::stop() {
   thread_.join();
 }
 
-void CurlLoop::add(CURL* easy, std::function<void(CURLcode)> done) {
-  CURLcode refused = CURLE_OK;
+void CurlLoop::add(CURL* easy, const std::string& url, std::function<void(CURLcode)> done) {
   if (ending_) {
-    refused = CURLE_ABORTED_BY_CALLBACK;
-  } else if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
-    refused = CURLE_FAILED_INIT;
+    refused_[easy] = {++refusals_, std::move(done)};
+    return refuse(easy, CURLE_ABORTED_BY_CALLBACK);
   }
-  if (refused != CURLE_OK) {
-    // Told from a job of its own, so that `done` never runs inside `add`.
-    post([done = std::move(done), refused] { done(refused); });
-    return;
+  Entry& entry = running_[easy];
+  entry.done = std::move(done);
+  entry.host = host_key(url);
+  hosts_[entry.host].waiting.push_back(easy);
+  admissions_due_ = true;
+}
+
+void CurlLoop::refuse(CURL* easy, CURLcode why) {
+  post([this, easy, n = refusals_, why] {
+    auto it = refused_.find(easy);
+    if (it == refused_.end() || it->second.first != n) return;
+    auto done = std::move(it->second.second);
+    refused_.erase(it);
+    done(why);
+  });
+}
+
+void CurlLoop::admit_waiting() {
+  // Only from the loop itself, between libcurl's calls: libcurl takes no
+  // new handle inside a transfer's callback.
+  if (!admissions_due_) return;
+  admissions_due_ = false;
+  for (auto host = hosts_.begin(); host != hosts_.end();) {
+    auto& [key, h] = *host;
+    while (!h.waiting.empty() && h.active < kConnectionsPerHost) {
+      CURL* const easy = h.waiting.front();
+      h.waiting.pop_front();
+      Entry& entry = running_.at(easy);
+      if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
+        refused_[easy] = {++refusals_, std::move(entry.done)};
+        running_.erase(easy);
+        refuse(easy, CURLE_FAILED_INIT);
+        continue;
+      }
+      entry.admitted = true;
+      ++h.active;
+    }
+    if (h.active == 0 && h.waiting.empty()) {
+      host = hosts_.erase(host);
+    } else {
+      ++host;
+    }
   }
-  running_[easy] = std::move(done);
+}
+
+std::function<void(CURLcode)> CurlLoop::take(CURL* easy) {
+  auto it = running_.find(easy);
+  if (it == running_.end()) return nullptr;
+  Entry entry = std::move(it->second);
+  running_.erase(it);
+  Host& h = hosts_[entry.host];
+  if (!entry.admitted) {
+    std::erase(h.waiting, easy);
+  } else {
+    curl_multi_remove_handle(multi_, easy);
+    if (!entry.held) --h.active;
+  }
+  admissions_due_ = true;
+  return std::move(entry.done);
 }
 
 void CurlLoop::remove(CURL* easy) {
+  if (refused_.erase(easy) == 0) take(easy);
+}
+
+void CurlLoop::hold(CURL* easy, bool held) {
   auto it = running_.find(easy);
-  if (it == running_.end()) return;
-  curl_multi_remove_handle(multi_, easy);
-  running_.erase(it);
+  if (it == running_.end() || it->second.held == held) return;
+  it->second.held = held;
+  if (!it->second.admitted) return;
+  Host& h = hosts_[it->second.host];
+  if (held) {
+    --h.active;
+    admissions_due_ = true;
+  } else {
+    ++h.active;
+  }
 }
 
 void CurlLoop::at(Clock::time_point when, std::function<void()> job) {
@@ -105,20 +185,15 @@ void CurlLoop::run() {
     jobs.clear();
     if (ending_) {
       timers_.clear();
-      while (!running_.empty()) {
-        auto it = running_.begin();
-        CURL* easy = it->first;
-        auto done = std::move(it->second);
-        running_.erase(it);
-        curl_multi_remove_handle(multi_, easy);
-        done(CURLE_ABORTED_BY_CALLBACK);
-      }
+      while (!running_.empty()) take(running_.begin()->first)(CURLE_ABORTED_BY_CALLBACK);
       continue;
     }
     int still_running = 0;
+    admit_waiting();
     curl_multi_perform(multi_, &still_running);
     finish_transfers();
     run_timers();
+    admit_waiting();
     curl_multi_poll(multi_, nullptr, 0, wait_ms(), nullptr);
   }
 }
@@ -129,12 +204,7 @@ void CurlLoop::finish_transfers() {
     if (msg->msg != CURLMSG_DONE) continue;
     CURL* const easy = msg->easy_handle;
     const CURLcode code = msg->data.result;
-    auto it = running_.find(easy);
-    if (it == running_.end()) continue;
-    auto done = std::move(it->second);
-    running_.erase(it);
-    curl_multi_remove_handle(multi_, easy);
-    done(code);
+    if (auto done = take(easy)) done(code);
   }
 }
 

@@ -1,17 +1,23 @@
 // The one thread that carries every network transfer of the program on
 // libcurl's multi interface: no transfer holds a thread of its own, however
 // long its server takes to answer. As in the web view's own network layer,
-// transfers to one host share at most six connections, and all transfers at
-// most 256; a transfer beyond that waits for a connection, in the order the
-// transfers came.
+// at most six transfers to one host are under way at once, and all
+// transfers share at most 256 connections; a transfer beyond that waits, in
+// the order the transfers came. A transfer that is held (paused until its
+// reader takes what it brought) keeps its connection but no longer counts
+// against its host's six, so answers left unread never hold up the next
+// request to their server.
 #pragma once
 
 #include <curl/curl.h>
 
 #include <chrono>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -45,24 +51,49 @@ class CurlLoop {
   // The rest only on the loop's thread: from a posted job, a timer or a
   // callback of a transfer.
 
-  /// Starts the transfer of `easy`, which the caller owns and keeps until
-  /// `done` has been called or it has taken the transfer back with
-  /// `remove`. `done` is called once with the transfer's outcome, after
-  /// `easy` has left the loop, so it may `add` the handle again.
-  void add(CURL* easy, std::function<void(CURLcode)> done);
+  /// Starts the transfer of `easy` to `url` (the address set on the handle,
+  /// which names its host), which the caller owns and keeps until `done`
+  /// has been called or it has taken the transfer back with `remove`.
+  /// `done` is called once with the transfer's outcome, after `easy` has
+  /// left the loop, so it may `add` the handle again; never inside `add`.
+  void add(CURL* easy, const std::string& url, std::function<void(CURLcode)> done);
   /// Ends the transfer of `easy` at once, closing its connection when a
   /// request was under way on it; `done` is dropped without being called,
   /// so the caller keeps alive what it needs beyond that. Nothing happens
   /// for a handle that is not in the loop.
   void remove(CURL* easy);
+  /// Marks the transfer of `easy` as held (it has paused itself until its
+  /// reader takes more) or no longer held; a held transfer leaves its
+  /// place among its host's six to the next one waiting. Safe inside the
+  /// transfer's own callbacks; like `add`, it lets transfers in once the
+  /// loop is back between libcurl's calls.
+  void hold(CURL* easy, bool held);
   /// Calls `job` once `when` has come.
   void at(Clock::time_point when, std::function<void()> job);
 
  private:
+  struct Entry {
+    std::function<void(CURLcode)> done;
+    std::string host;
+    bool admitted = false;  // in libcurl's multi handle
+    bool held = false;
+  };
+  struct Host {
+    int active = 0;  // admitted and not held
+    std::deque<CURL*> waiting;
+  };
+
   void run();
   void finish_transfers();
   void run_timers();
   int wait_ms() const;
+  /// Takes `easy` out of the loop's books (and libcurl's multi handle) and
+  /// gives its `done`.
+  std::function<void(CURLcode)> take(CURL* easy);
+  /// Tells `easy` that it could not start, from a job of its own.
+  void refuse(CURL* easy, CURLcode why);
+  /// Lets in the transfers that wait for a place among their host's six.
+  void admit_waiting();
 
   CURLM* const multi_;
   std::mutex mutex_;
@@ -72,7 +103,13 @@ class CurlLoop {
   std::thread thread_;
 
   // The loop thread's own.
-  std::unordered_map<CURL*, std::function<void(CURLcode)>> running_;
+  std::unordered_map<CURL*, Entry> running_;
+  std::unordered_map<std::string, Host> hosts_;
+  bool admissions_due_ = false;
+  // Handles that could not start, told so from a job of their own; the
+  // number tells a refusal from a later one of a reused handle.
+  std::unordered_map<CURL*, std::pair<std::uint64_t, std::function<void(CURLcode)>>> refused_;
+  std::uint64_t refusals_ = 0;
   std::multimap<Clock::time_point, std::function<void()>> timers_;
   bool ending_ = false;
 };

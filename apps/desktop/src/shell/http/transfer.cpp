@@ -244,6 +244,8 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
   if (!t.hop_->delivered) return n;  // a redirect's body
   if (t.sink_.body(std::string_view(data, n)) == TransferSink::Take::taken) return n;
   t.paused_ = true;
+  // It waits for its reader, not for its server.
+  t.loop_.hold(t.easy_.get(), true);
   return CURL_WRITEFUNC_PAUSE;
 }
 
@@ -318,12 +320,13 @@ void Transfer::send_hop() {
     if (spec_.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, spec_.method.c_str());
   }
   running_ = true;
-  loop_.add(h, [this](CURLcode code) { hop_done(code); });
+  loop_.add(h, spec_.url, [this](CURLcode code) { hop_done(code); });
 }
 
 void Transfer::resume() {
   if (!running_ || !paused_) return;
   paused_ = false;
+  loop_.hold(easy_.get(), false);
   // May hand the sink the bytes it left at once, and pause again.
   curl_easy_pause(easy_.get(), CURLPAUSE_CONT);
 }

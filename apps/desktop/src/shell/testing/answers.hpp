@@ -39,9 +39,11 @@ class Pending {
   std::future<Answer> future_;
 };
 
-/// Starts `command` of `plugin` with `args` from the local page of window "main".
+/// Starts `command` of `plugin` with `args` from the local page of window
+/// "main", the document numbered `page`.
 inline Pending start(shell::Plugin& plugin, const std::string& command, nlohmann::json args,
-                     const std::vector<const shell::CommandGrant*>& grants, bool* offered = nullptr) {
+                     const std::vector<const shell::CommandGrant*>& grants, bool* offered = nullptr,
+                     std::uint64_t page = 1) {
   Pending pending;
   shell::Invoke call;
   call.command = "plugin:" + plugin.name() + "|" + command;
@@ -49,6 +51,7 @@ inline Pending start(shell::Plugin& plugin, const std::string& command, nlohmann
   call.responder = pending.responder();
   call.window_label = "main";
   call.origin = {true, "lintara://localhost/index.html"};
+  call.page = page;
   const bool handled = plugin.handle(command, call, grants);
   if (offered) *offered = handled;
   return pending;
