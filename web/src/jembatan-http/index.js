@@ -21,6 +21,43 @@
 
 const METODE_BAKU = ['DELETE', 'GET', 'HEAD', 'OPTIONS', 'POST', 'PUT'];
 const METODE_TERLARANG = ['CONNECT', 'TRACE', 'TRACK'];
+// Request headers a page may not set (lower case), as in a browser; also
+// every name starting with "proxy-" or "sec-", and a method override that
+// names a forbidden method.
+const KEPALA_TERLARANG = new Set([
+  'accept-charset',
+  'accept-encoding',
+  'access-control-request-headers',
+  'access-control-request-method',
+  'connection',
+  'content-length',
+  'cookie',
+  'cookie2',
+  'date',
+  'dnt',
+  'expect',
+  'host',
+  'keep-alive',
+  'origin',
+  'referer',
+  'set-cookie',
+  'te',
+  'trailer',
+  'transfer-encoding',
+  'upgrade',
+  'via',
+]);
+const KEPALA_GANTI_METODE = new Set(['x-http-method', 'x-http-method-override', 'x-method-override']);
+// The body-reading methods of a Response that may meet an abort.
+const PEMBACA_BADAN = ['arrayBuffer', 'blob', 'bytes', 'formData', 'json', 'text'];
+// Integrity hash algorithms, weakest first, with their Web Crypto names.
+const ALGORITMA_INTEGRITAS = new Map([
+  ['sha256', 'SHA-256'],
+  ['sha384', 'SHA-384'],
+  ['sha512', 'SHA-512'],
+]);
+// One integrity token: algorithm, Base64 (or base64url) digest, options.
+const TOKEN_INTEGRITAS = /^(sha256|sha384|sha512)-([A-Za-z0-9+/_-]+={0,2})(?:\?[\x21-\x7e]*)?$/i;
 // Statuses whose response has no body.
 const TANPA_BADAN = new Set([101, 103, 204, 205, 304]);
 
@@ -48,13 +85,25 @@ function batalkan(perintah, rid) {
   panggil(perintah, { rid }).catch(() => {});
 }
 
-function galatBatal() {
-  return new DOMException('Permintaan dibatalkan', 'AbortError');
+/**
+ * What an abort of `signal` rejects with: the signal's reason, which is an
+ * AbortError unless the page gave one of its own.
+ * @param {AbortSignal} signal
+ * @returns {unknown}
+ */
+function alasanBatal(signal) {
+  return signal.reason !== undefined ? signal.reason : new DOMException('Permintaan dibatalkan', 'AbortError');
 }
 
 /**
- * Settles with `janji`, or rejects with an AbortError as soon as `signal`
- * fires, after calling `saatBatal`.
+ * @typedef {object} CatatanBatal whether a response's body was ended by an abort
+ * @property {boolean} terjadi
+ * @property {unknown} [alasan] what the body was errored with
+ */
+
+/**
+ * Settles with `janji`, or rejects with the signal's abort reason as soon as
+ * `signal` fires, after calling `saatBatal`.
  * @template T
  * @param {Promise<T>} janji
  * @param {AbortSignal | null | undefined} signal
@@ -66,7 +115,7 @@ function ikutiBatal(janji, signal, saatBatal) {
   return new Promise((resolve, reject) => {
     const batal = () => {
       saatBatal();
-      reject(galatBatal());
+      reject(alasanBatal(signal));
     };
     if (signal.aborted) {
       batal();
@@ -112,10 +161,94 @@ function dariBase64(teks) {
 }
 
 /**
+ * Whether a method-override header's value, read as a comma-separated list
+ * (a quoted string kept whole), names CONNECT, TRACE or TRACK.
+ * @param {string} nilai
+ * @returns {boolean}
+ */
+function gantiMetodeTerlarang(nilai) {
+  const nilaiNilai = [];
+  let sementara = '';
+  let i = 0;
+  for (;;) {
+    while (i < nilai.length && nilai[i] !== '"' && nilai[i] !== ',') sementara += nilai[i++];
+    if (i < nilai.length && nilai[i] === '"') {
+      sementara += nilai[i++];
+      while (i < nilai.length) {
+        const c = nilai[i++];
+        sementara += c;
+        if (c === '\\' && i < nilai.length) sementara += nilai[i++];
+        else if (c === '"') break;
+      }
+      if (i < nilai.length) continue;
+    }
+    nilaiNilai.push(sementara.replace(/^[\t ]+|[\t ]+$/g, ''));
+    sementara = '';
+    if (i >= nilai.length) break;
+    i++; // the comma
+  }
+  return nilaiNilai.some((m) => METODE_TERLARANG.includes(m.toUpperCase()));
+}
+
+/**
+ * Whether a page may not set the request header `nama` to `nilai`; a browser
+ * leaves such a header out without a word.
+ * @param {string} nama
+ * @param {string} nilai
+ * @returns {boolean}
+ */
+function kepalaTerlarang(nama, nilai) {
+  nama = nama.toLowerCase();
+  if (KEPALA_TERLARANG.has(nama) || nama.startsWith('proxy-') || nama.startsWith('sec-')) return true;
+  return KEPALA_GANTI_METODE.has(nama) && gantiMetodeTerlarang(nilai);
+}
+
+/**
+ * Lone CR and LF made CRLF, as a form's names and texts are sent.
+ * @param {string} teks
+ */
+const barisCrlf = (teks) => teks.replace(/\r\n|\r|\n/g, '\r\n');
+
+/**
+ * A name inside the quotes of a part's Content-Disposition.
+ * @param {string} teks
+ */
+const dalamKutip = (teks) => teks.replace(/[\n\r"]/g, (c) => (c === '\n' ? '%0A' : c === '\r' ? '%0D' : '%22'));
+
+/**
+ * A form's entries as multipart/form-data, as the web view sends them: names
+ * and texts with CRLF line breaks, names and file names with quotes and
+ * line breaks percent-encoded, a file part with its type or
+ * application/octet-stream. The web view cannot read the bytes of a form
+ * that holds a file, so it is put together here.
+ * @param {FormData} formulir
+ * @returns {Promise<{ jenis: string, bytes: Uint8Array }>}
+ */
+async function badanFormulir(formulir) {
+  const huruf = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
+  const acak = crypto.getRandomValues(new Uint8Array(16));
+  const batas = '----WebKitFormBoundary' + Array.from(acak, (b) => huruf[b % huruf.length]).join('');
+  /** @type {BlobPart[]} */
+  const bagian = [];
+  formulir.forEach((nilai, nama) => {
+    const kepala = `--${batas}\r\nContent-Disposition: form-data; name="${dalamKutip(barisCrlf(nama))}"`;
+    if (typeof nilai === 'string') {
+      bagian.push(`${kepala}\r\n\r\n${barisCrlf(nilai)}\r\n`);
+    } else {
+      const jenis = nilai.type || 'application/octet-stream';
+      bagian.push(`${kepala}; filename="${dalamKutip(nilai.name)}"\r\nContent-Type: ${jenis}\r\n\r\n`, nilai, '\r\n');
+    }
+  });
+  bagian.push(`--${batas}--\r\n`);
+  const bytes = new Uint8Array(await new Blob(bagian).arrayBuffer());
+  return { jenis: `multipart/form-data; boundary=${batas}`, bytes };
+}
+
+/**
  * The request as the shell takes it: the address made absolute, the method
- * normalised, the headers as pairs and the body as bytes, with the content
- * type that fetch gives each kind of body, and the redirect and credentials
- * modes, which the shell checks.
+ * normalised, the headers as pairs (without those a page may not set) and
+ * the body as bytes, with the content type that fetch gives each kind of
+ * body, and the redirect and credentials modes, which the shell checks.
  * @param {RequestInfo | URL} input
  * @param {RequestInit} init
  */
@@ -137,18 +270,25 @@ async function susunPermintaan(input, init) {
   let badan = null;
   if (init.body !== undefined && init.body !== null) {
     if (metode === 'GET' || metode === 'HEAD') throw new TypeError(`permintaan ${metode} tidak boleh berbadan`);
-    // Response does fetch's body extraction for every kind of body.
-    const wadah = new Response(init.body);
-    const jenis = wadah.headers.get('content-type');
+    let jenis;
+    if (typeof FormData !== 'undefined' && init.body instanceof FormData) {
+      ({ jenis, bytes: badan } = await badanFormulir(init.body));
+    } else {
+      // Response does fetch's body extraction for every other kind of body.
+      const wadah = new Response(init.body);
+      jenis = wadah.headers.get('content-type');
+      badan = new Uint8Array(await wadah.arrayBuffer());
+    }
     if (jenis && !kepala.has('content-type')) kepala.set('content-type', jenis);
-    badan = new Uint8Array(await wadah.arrayBuffer());
   } else if (init.body === undefined && dariRequest && dariRequest.body !== null) {
     badan = new Uint8Array(await dariRequest.clone().arrayBuffer());
   }
 
   /** @type {[string, string][]} */
   const pasangan = [];
-  kepala.forEach((nilai, nama) => pasangan.push([nama, nilai]));
+  kepala.forEach((nilai, nama) => {
+    if (!kepalaTerlarang(nama, nilai)) pasangan.push([nama, nilai]);
+  });
   return {
     method: metode,
     url: alamat,
@@ -194,13 +334,15 @@ function bacaPotongan(rid) {
  * not read it for a long time; nothing here watches garbage collection,
  * which in WebKit collects this stream while the Response still reads it.
  * The shell is asked for the next piece as soon as one arrives, so that
- * the page decodes one piece while the shell sends the next.
+ * the page decodes one piece while the shell sends the next. An abort
+ * errors it with the signal's reason, noted in `batal`.
  * @param {number} rid
  * @param {AbortSignal | null | undefined} signal
  * @param {Promise<PotonganBadan> | null} pertama the first piece, already asked for
+ * @param {CatatanBatal} batal
  * @returns {ReadableStream<Uint8Array>}
  */
-function aliranBadan(rid, signal, pertama) {
+function aliranBadan(rid, signal, pertama, batal) {
   let selesai = false;
   /** @type {Promise<PotonganBadan> | null} */
   let berikut = pertama;
@@ -214,7 +356,7 @@ function aliranBadan(rid, signal, pertama) {
     if (selesai) return;
     tutup();
     batalkan('plugin:http|fetch_cancel_body', rid);
-    kendali.error(galatBatal());
+    kendali.error(catatBatal(batal, signal));
   };
   signal?.addEventListener('abort', saatBatal, { once: true });
   return new ReadableStream(
@@ -254,21 +396,161 @@ function aliranBadan(rid, signal, pertama) {
 }
 
 /**
+ * A body already read whole, as a stream that an abort still errors until
+ * the page has read it.
+ * @param {Uint8Array} bytes
+ * @param {AbortSignal | null | undefined} signal
+ * @param {CatatanBatal} batal
+ * @returns {ReadableStream<Uint8Array>}
+ */
+function aliranTersimpan(bytes, signal, batal) {
+  /** @type {ReadableStreamDefaultController<Uint8Array>} */
+  let kendali;
+  const saatBatal = () => kendali.error(catatBatal(batal, signal));
+  return new ReadableStream(
+    {
+      start(c) {
+        kendali = c;
+        signal?.addEventListener('abort', saatBatal, { once: true });
+      },
+      pull(c) {
+        signal?.removeEventListener('abort', saatBatal);
+        if (bytes.length > 0) c.enqueue(bytes);
+        c.close();
+      },
+      cancel() {
+        signal?.removeEventListener('abort', saatBatal);
+      },
+    },
+    { highWaterMark: 0 },
+  );
+}
+
+/**
+ * Notes in `batal` that an abort of `signal` ended the body, and gives the
+ * reason the body is errored with.
+ * @param {CatatanBatal} batal
+ * @param {AbortSignal} signal
+ * @returns {unknown}
+ */
+function catatBatal(batal, signal) {
+  batal.terjadi = true;
+  batal.alasan = alasanBatal(signal);
+  return batal.alasan;
+}
+
+/**
+ * Makes the body-reading methods of `respons` reject with the abort's reason
+ * when an abort ended the body, as a reader of the body gets it; the web
+ * view's own methods would make that a TypeError. A clone's are left as
+ * they are: the web view's own fetch gives a TypeError there too.
+ * @param {Response} respons
+ * @param {CatatanBatal} batal
+ */
+function teruskanBatal(respons, batal) {
+  for (const nama of PEMBACA_BADAN) {
+    const asli = /** @type {any} */ (respons)[nama];
+    if (typeof asli !== 'function') continue;
+    Object.defineProperty(respons, nama, {
+      configurable: true,
+      writable: true,
+      value(/** @type {any[]} */ ...argumen) {
+        const dipakai = this.bodyUsed;
+        return asli.apply(this, argumen).catch((/** @type {unknown} */ galat) => {
+          throw !dipakai && batal.terjadi ? batal.alasan : galat;
+        });
+      },
+    });
+  }
+}
+
+/**
+ * Reads integrity metadata as the web view does: the tokens that name a
+ * known hash algorithm with a Base64 or base64url digest (options after "?"
+ * ignored), and of those only the strongest algorithm's. Empty when no token
+ * counts: nothing is checked.
+ * @param {string} metadata
+ * @returns {{ algoritma: string, nilai: string }[]}
+ */
+function bacaIntegritas(metadata) {
+  const urutan = [...ALGORITMA_INTEGRITAS.keys()];
+  /** @type {{ algoritma: string, nilai: string }[]} */
+  let terkuat = [];
+  for (const token of metadata.split(/[\t\n\f\r ]+/)) {
+    const cocok = TOKEN_INTEGRITAS.exec(token);
+    if (!cocok) continue;
+    const algoritma = cocok[1].toLowerCase();
+    const unggul = terkuat.length === 0 ? 1 : urutan.indexOf(algoritma) - urutan.indexOf(terkuat[0].algoritma);
+    // base64url and missing padding read as Base64
+    const nilai = cocok[2].replace(/-/g, '+').replace(/_/g, '/').replace(/=+$/, '');
+    if (unggul > 0) terkuat = [{ algoritma, nilai }];
+    else if (unggul === 0) terkuat.push({ algoritma, nilai });
+  }
+  return terkuat;
+}
+
+/**
+ * Whether `bytes` match one of the digests.
+ * @param {Uint8Array} bytes
+ * @param {{ algoritma: string, nilai: string }[]} metadata from bacaIntegritas, not empty
+ * @returns {Promise<boolean>}
+ */
+async function integritasCocok(bytes, metadata) {
+  const ringkasan = new Uint8Array(
+    await crypto.subtle.digest(ALGORITMA_INTEGRITAS.get(metadata[0].algoritma), /** @type {BufferSource} */ (bytes)),
+  );
+  const nilai = keBase64(ringkasan).replace(/=+$/, '');
+  return metadata.some((m) => m.nilai === nilai);
+}
+
+/**
+ * Reads a body stream to its end; a reader gets an abort's reason as the
+ * stream was errored with it.
+ * @param {ReadableStream<Uint8Array>} aliran
+ * @returns {Promise<Uint8Array>}
+ */
+async function bacaSemua(aliran) {
+  const pembaca = aliran.getReader();
+  /** @type {Uint8Array[]} */
+  const potongan = [];
+  let panjang = 0;
+  for (;;) {
+    const { done, value } = await pembaca.read();
+    if (done) break;
+    potongan.push(value);
+    panjang += value.length;
+  }
+  const semua = new Uint8Array(panjang);
+  let posisi = 0;
+  for (const p of potongan) {
+    semua.set(p, posisi);
+    posisi += p.length;
+  }
+  return semua;
+}
+
+/**
  * A fetch that the shell carries out: same arguments, a real Response.
- * Rejects with a DOMException named "AbortError" when `signal` fires, and
- * with a TypeError for a request fetch itself refuses and for a network
- * error (with the shell's message). With `redirect: 'manual'` the response
- * is the redirect answer itself, with its status, headers and body, as in
- * the fetch of Node and Deno, not the browser's opaque one.
+ * Rejects with the signal's abort reason (an AbortError unless the page
+ * gave its own) when `signal` fires, and so does reading the body; rejects
+ * with a TypeError for a request fetch itself refuses, for a network error
+ * (with the shell's message) and for a body that does not match the
+ * request's integrity, which is read whole before the response is given.
+ * With `redirect: 'manual'` the response is the redirect answer itself,
+ * with its status, headers and body, as in the fetch of Node and Deno, not
+ * the browser's opaque one.
  * @param {RequestInfo | URL} input
- * @param {RequestInit} [init]
+ * @param {RequestInit | null} [init]
  * @returns {Promise<Response>}
  */
-export async function fetch(input, init = {}) {
-  const signal = init.signal ?? (typeof Request !== 'undefined' && input instanceof Request ? input.signal : null);
-  if (signal?.aborted) throw galatBatal();
-  const clientConfig = await susunPermintaan(input, init);
-  if (signal?.aborted) throw galatBatal();
+export async function fetch(input, init) {
+  const opsi = init ?? {};
+  const dariRequest = typeof Request !== 'undefined' && input instanceof Request ? input : null;
+  const signal = opsi.signal ?? dariRequest?.signal ?? null;
+  if (signal?.aborted) throw alasanBatal(signal);
+  const clientConfig = await susunPermintaan(input, opsi);
+  const integritas = bacaIntegritas(String(opsi.integrity ?? dariRequest?.integrity ?? ''));
+  if (signal?.aborted) throw alasanBatal(signal);
 
   const ridJanji = panggil('plugin:http|fetch', { clientConfig });
   const rid = /** @type {number} */ (
@@ -289,11 +571,21 @@ export async function fetch(input, init = {}) {
     batalkan('plugin:http|fetch_cancel_body', rid);
     throw new Error(`status jawaban tidak didukung: ${status}`);
   }
+  /** @type {CatatanBatal} */
+  const batal = { terjadi: false };
   let badan = null;
   if (TANPA_BADAN.has(status) || clientConfig.method === 'HEAD') {
     batalkan('plugin:http|fetch_cancel_body', rid);
   } else {
-    badan = aliranBadan(rid, signal, pertama);
+    badan = aliranBadan(rid, signal, pertama, batal);
+  }
+  if (integritas.length > 0) {
+    if (!badan) throw new TypeError('jawaban tanpa badan tidak bisa dicek integritasnya');
+    const bytes = await bacaSemua(badan);
+    const cocok = await integritasCocok(bytes, integritas);
+    if (signal?.aborted) throw alasanBatal(signal);
+    if (!cocok) throw new TypeError('badan jawaban tidak cocok dengan integrity permintaan');
+    badan = aliranTersimpan(bytes, signal, batal);
   }
   const headers = kepalaJawaban(jawaban.headers);
   let respons;
@@ -304,6 +596,7 @@ export async function fetch(input, init = {}) {
   }
   Object.defineProperty(respons, 'url', { value: jawaban.url });
   Object.defineProperty(respons, 'redirected', { value: jawaban.redirected === true });
+  teruskanBatal(respons, batal);
   return respons;
 }
 

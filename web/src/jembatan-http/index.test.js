@@ -204,10 +204,87 @@ describe('fetch through the shell', () => {
     expect(headers.get('content-type') ?? null).toBe(type);
   });
 
+  it('sends a form as multipart/form-data the way the web view does, files included', async () => {
+    install({ 'http://toko.example/unggah': { chunks: [] } });
+    const form = new FormData();
+    form.append('catatan', 'baris 1\nbaris 2\rbaris 3\r\n');
+    form.append('na"ma\nx', new Blob(['a,b\n1,2'], { type: 'text/csv' }));
+    form.append('foto', new File([new Uint8Array([0, 255])], 'struk "1"\r\n.png', { type: 'image/png' }));
+    form.append('lampiran', new File(['tanpa jenis'], 'catatan.txt'));
+    form.append('harga', 'Rp 1.000 ✓');
+    await fetch('http://toko.example/unggah', { method: 'POST', body: form });
+    const { clientConfig } = shell.calls[0][1];
+    const type = byName(clientConfig.headers).get('content-type');
+    const boundary = /^multipart\/form-data; boundary=(----WebKitFormBoundary[A-Za-z0-9]{16})$/.exec(type)?.[1];
+    expect(boundary, type).toBeDefined();
+    const part = (disposition, head, value) =>
+      `--${boundary}\r\nContent-Disposition: form-data; ${disposition}\r\n${head}\r\n${value}\r\n`;
+    const expected =
+      part('name="catatan"', '', 'baris 1\r\nbaris 2\r\nbaris 3\r\n') +
+      part('name="na%22ma%0D%0Ax"; filename="blob"', 'Content-Type: text/csv\r\n', 'a,b\n1,2') +
+      part('name="foto"; filename="struk %221%22%0D%0A.png"', 'Content-Type: image/png\r\n', '\x00\xff') +
+      part('name="lampiran"; filename="catatan.txt"', 'Content-Type: application/octet-stream\r\n', 'tanpa jenis') +
+      part('name="harga"', '', 'Rp 1.000 \xe2\x9c\x93') +
+      `--${boundary}--\r\n`;
+    expect(String.fromCharCode(...unb64(clientConfig.data))).toBe(expected);
+
+    await fetch('http://toko.example/unggah', { method: 'POST', body: new FormData() });
+    const empty = shell.calls.filter(([c]) => c === 'plugin:http|fetch')[1][1].clientConfig;
+    const emptyBoundary = byName(empty.headers).get('content-type').split('boundary=')[1];
+    expect(new TextDecoder().decode(unb64(empty.data))).toBe(`--${emptyBoundary}--\r\n`);
+  });
+
   it('keeps a content type the page set itself', async () => {
     install({ 'http://toko.example/x': { chunks: [] } });
     await fetch('http://toko.example/x', { method: 'PUT', body: '{"a":1}', headers: { 'content-type': 'application/json' } });
     expect(byName(shell.calls[0][1].clientConfig.headers).get('content-type')).toBe('application/json');
+  });
+
+  it('takes null options as none: a plain GET', async () => {
+    install({ 'http://toko.example/a': { chunks: ['ada'] } });
+    const res = await fetch('http://toko.example/a', null);
+    expect(await res.text()).toBe('ada');
+    expect(shell.calls[0][1].clientConfig).toMatchObject({ method: 'GET', headers: [], data: null, redirect: 'follow' });
+  });
+
+  it('leaves out the request headers a page may not set, as a browser does', async () => {
+    install({ 'http://toko.example/x': { chunks: [] } });
+    const forbidden = [
+      ...['Accept-Charset', 'Accept-Encoding', 'Access-Control-Request-Headers', 'Access-Control-Request-Method'],
+      ...['Connection', 'Content-Length', 'Cookie', 'Cookie2', 'Date', 'DNT', 'Expect', 'Host', 'Keep-Alive'],
+      ...['Origin', 'Referer', 'Set-Cookie', 'TE', 'Trailer', 'Transfer-Encoding', 'Upgrade', 'Via'],
+      ...['Proxy-Authorization', 'proxy-apa', 'Sec-Fetch-Site', 'SEC-CH-UA'],
+    ].map((name) => [name, 'dari-halaman']);
+    // A method override is forbidden when its list names a forbidden method.
+    const overrides = [
+      ['X-HTTP-Method', 'TRACE', false],
+      ['X-HTTP-Method-Override', 'GET, trace', false],
+      ['X-Method-Override', ' TrAcK ', false],
+      ['X-HTTP-Method-Override', 'PATCH,CONNECT', false],
+      ['X-HTTP-Method-Override', 'PATCH', true],
+      ['X-HTTP-Method', 'TRACEX', true],
+      ['X-Method-Override', '"TRACE"', true],
+      ['X-HTTP-Method-Override', '"a,TRACE,b"', true],
+    ];
+    const kept = [
+      ['X-Client', 'windows/0.7.7'],
+      ['Authorization', 'Bearer t'],
+      ['Content-Type', 'text/plain'],
+      ['X-Sec-Token', 'x'],
+      ['Proxy', 'x'],
+    ];
+    for (const [name, value] of overrides) {
+      await fetch('http://toko.example/x', { method: 'POST', body: 'isi', headers: [...forbidden, ...kept, [name, value]] });
+    }
+    const configs = shell.calls.filter(([c]) => c === 'plugin:http|fetch').map(([, a]) => a.clientConfig);
+    configs.forEach((config, i) => {
+      const [name, value, allowed] = overrides[i];
+      const expected = [...kept, ...(allowed ? [[name, value.trim()]] : [])]
+        .map(([n, v]) => [n.toLowerCase(), v])
+        .sort();
+      const sent = config.headers.map(([n, v]) => [n.toLowerCase(), v]).sort();
+      expect(sent, `${name}: ${value}`).toEqual(expected);
+    });
   });
 
   it('resolves a relative address against the page', async () => {
@@ -307,6 +384,80 @@ describe('fetch through the shell', () => {
     const err = await second.catch((e) => e);
     expect(err.name).toBe('AbortError');
     expect(names(shell)).toContain('fetch_cancel_body');
+  });
+
+  it.each([
+    ['no reason', undefined],
+    ['a reason of its own', new Error('kasir menutup')],
+  ])("an abort with %s rejects with the signal's reason at every step", async (_, reason) => {
+    install({
+      'http://toko.example/diam': 'hang',
+      'http://toko.example/lambat': { chunks: ['awal'], stall: true },
+    });
+    const steps = {
+      'before the call': async (ctl) => {
+        ctl.abort(reason);
+        return fetch('http://toko.example/lambat', { signal: ctl.signal });
+      },
+      'awaiting the head': async (ctl) => {
+        const pending = fetch('http://toko.example/diam', { signal: ctl.signal });
+        await vi_waitFor(() => shell.pending.length > 0);
+        ctl.abort(reason);
+        return pending;
+      },
+      'reading the whole body for its integrity': async (ctl) => {
+        const pending = fetch('http://toko.example/lambat', { signal: ctl.signal, integrity: 'sha256-AAAA' });
+        await vi_waitFor(() => shell.pending.length > 0);
+        ctl.abort(reason);
+        return pending;
+      },
+      'after the response, the body unread': async (ctl) => {
+        const res = await fetch('http://toko.example/lambat', { signal: ctl.signal });
+        ctl.abort(reason);
+        return res.text();
+      },
+    };
+    for (const method of ['text', 'json', 'arrayBuffer', 'blob']) {
+      steps[`while ${method}() reads the body`] = async (ctl) => {
+        const res = await fetch('http://toko.example/lambat', { signal: ctl.signal });
+        const reading = res[method]();
+        await vi_waitFor(() => shell.pending.length > 0);
+        ctl.abort(reason);
+        return reading;
+      };
+    }
+    for (const [step, run] of Object.entries(steps)) {
+      const ctl = new AbortController();
+      const err = await run(ctl).then(
+        () => 'resolved',
+        (e) => e,
+      );
+      if (reason === undefined) {
+        expect(err, step).toBeInstanceOf(DOMException);
+        expect(err.name, step).toBe('AbortError');
+      } else {
+        expect(err, step).toBe(reason);
+      }
+    }
+  });
+
+  it('with integrity, reads the whole body and checks it before giving the response', async () => {
+    const sha256 = 'pOY7ys9sFyrYT59FI8jxrK8zZ2+nbTJYxnt+e78W13c='; // of "halo"
+    install({ 'http://toko.example/halo': { chunks: ['ha', 'lo'] }, 'http://toko.example/kosong': { status: 204 } });
+    const res = await fetch('http://toko.example/halo', { integrity: `sha256-${sha256}` });
+    expect(names(shell)).toEqual(['fetch', 'fetch_send', 'fetch_read_body', 'fetch_read_body']);
+    expect(res.headers.get('content-type')).toBe(null);
+    expect(await res.text()).toBe('halo');
+
+    for (const [what, request] of [
+      ['a body that does not match', () => fetch('http://toko.example/halo', { integrity: 'sha256-AAAA' })],
+      ['a response without a body', () => fetch('http://toko.example/kosong', { integrity: `sha256-${sha256}` })],
+    ]) {
+      const err = await request().catch((e) => e);
+      expect(err, what).toBeInstanceOf(TypeError);
+    }
+    // No token that counts: nothing to check.
+    expect((await fetch('http://toko.example/kosong', { integrity: 'md5-abc sha256' })).status).toBe(204);
   });
 
   it('cancelling the body tells the shell', async () => {

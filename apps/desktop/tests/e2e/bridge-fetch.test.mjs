@@ -1,7 +1,7 @@
 // The page's bridge fetch beside the web view's own fetch, case by case,
 // against one loopback server: what the server receives and what the page
 // gets back, for request options the bridge has to honour (credentials,
-// redirect modes, bodies, the address itself).
+// redirect modes, bodies, integrity, aborts, headers, the address itself).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -17,7 +17,8 @@ before(async () => {
   server = createServer((req, res) => {
     const [, tag, ...rest] = req.url.split('#')[0].split('/');
     const route = rest.join('/');
-    received.push({ tag, route, method: req.method, headers: req.headers });
+    const request = { tag, route, method: req.method, headers: req.headers, body: '' };
+    received.push(request);
     // Open to the program's page, credentials included, so that the web
     // view's own fetch may read every answer.
     const cors = {
@@ -34,10 +35,26 @@ before(async () => {
       res.end();
       return;
     }
-    req.resume();
+    const chunks = [];
+    req.on('data', (chunk) => chunks.push(chunk));
     req.on('end', () => {
+      request.body = Buffer.concat(chunks).toString('latin1');
       const redirect = /^to\/(\d+)$/.exec(route);
-      if (redirect) {
+      // An answer that keeps the page waiting: for its head, or for the rest
+      // of its body after the first piece.
+      const later = (ms, done) => {
+        const timer = setTimeout(done, ms);
+        res.on('close', () => clearTimeout(timer));
+      };
+      if (route === 'lambat/kepala') {
+        later(3000, () => res.writeHead(200, cors).end('akhir'));
+      } else if (route === 'lambat/badan') {
+        res.writeHead(200, { ...cors, 'content-type': 'text/plain' });
+        res.write('awal');
+        later(3000, () => res.end('akhir'));
+      } else if (route === 'kosong/204') {
+        res.writeHead(204, cors).end();
+      } else if (redirect) {
         res.writeHead(Number(redirect[1]), { ...cors, location: `/${tag}/akhir` });
         res.end('pindah');
       } else if (route === 'masuk') {
@@ -92,10 +109,34 @@ function run(which, requests) {
   );
 }
 
+let runs = 0;
 /** What the server received for `tag`, preflights left out. */
 const seen = (tag) => received.filter((r) => r.tag === tag && r.method !== 'OPTIONS');
 
-let runs = 0;
+/**
+ * Runs `script`, an async function's body, in the page once with the
+ * bridge's fetch and once with the web view's own, as `send`, each with
+ * `base` an address under a tag of its own; gives what it returned and what
+ * the server saw, for each.
+ */
+async function bothInPage(script, ms = undefined) {
+  const n = ++runs;
+  const result = {};
+  for (const which of ['peer', 'bridge']) {
+    const tag = `${which}${n}`;
+    const answers = await withBridgeFetch(
+      driver,
+      `const [which, base] = args;
+       const send = which === 'bridge' ? fetch : window.fetch.bind(window);
+       ${script}`,
+      [which, `${origin}/${tag}`],
+      ms,
+    );
+    result[which] = { answers, seen: seen(tag) };
+  }
+  return result;
+}
+
 /** Runs `build(tag)`'s requests through both fetches, each under a tag of its own. */
 async function both(build) {
   const n = ++runs;
@@ -187,4 +228,218 @@ test("the health check's request (credentials 'omit') sends no cookie and keeps 
   // A plain request afterwards carries the jar's cookie from before, and
   // not the one the health check's answer set.
   assert.equal(bridge.seen[2].headers.cookie, 'sesi=abc123');
+});
+
+test('null options are no options: a plain GET, as with the web view', async () => {
+  const { peer, bridge } = await bothInPage(
+    `const res = await send(base + '/biasa', null);
+     return { status: res.status, body: await res.text() };`,
+  );
+  assert.deepEqual(bridge.answers, peer.answers);
+  assert.deepEqual(bridge.answers, { status: 200, body: 'biasa' });
+  assert.deepEqual([bridge.seen[0].method, bridge.seen[0].body], ['GET', '']);
+});
+
+test('a form goes out as the same multipart/form-data as with the web view, files included', async () => {
+  // Each form in turn; the server's record of each is compared with the
+  // boundary, which is random, taken out.
+  const forms = `[
+    () => {
+      const form = new FormData();
+      form.append('catatan', 'baris 1\\nbaris 2\\rbaris 3\\r\\n');
+      form.append('na"ma\\nx', new Blob(['a,b\\n1,2'], { type: 'text/csv' }));
+      form.append('foto', new File([new Uint8Array([0, 255, 13, 10])], 'struk "1"\\r\\n.png', { type: 'image/PNG' }));
+      form.append('tanpa-jenis', new Blob(['isi']));
+      form.append('berganti', new File(['isi'], 'asli.txt'), 'nama ü.txt');
+      form.append('kosong', new File([], ''));
+      form.append('harga', 'Rp 1.000 ✓');
+      return form;
+    },
+    () => {
+      const form = new FormData();
+      form.append('a', '1');
+      form.append('a', 'x y');
+      return form;
+    },
+    () => new FormData(),
+  ]`;
+  const { peer, bridge } = await bothInPage(
+    `const forms = ${forms};
+     for (const [i, make] of forms.entries()) await send(base + '/form/' + i, { method: 'POST', body: make() });
+     return forms.length;`,
+  );
+  assert.equal(bridge.seen.length, 3);
+  const sent = (side) =>
+    side.seen.map(({ headers, body }) => {
+      const boundary = /^multipart\/form-data; boundary=(\S+)$/.exec(headers['content-type'])?.[1];
+      assert.ok(boundary, headers['content-type']);
+      assert.ok(body.endsWith(`--${boundary}--\r\n`), body);
+      return body.replaceAll(boundary, '<boundary>');
+    });
+  assert.deepEqual(sent(bridge), sent(peer));
+  assert.match(sent(bridge)[0], /filename="struk %221%22%0D%0A\.png"\r\nContent-Type: image\/png\r\n\r\n\x00\xff\r\n\r\n/);
+});
+
+test("integrity: a body that does not match rejects, one that does resolves, as with the web view's fetch", async () => {
+  // {256}, {384} and {512} stand for the digests of the body, "halo".
+  const cases = [
+    'sha256-{256}',
+    'sha384-{384}',
+    'sha512-{512}',
+    'sha256-AAAA{256}',
+    'SHA256-{256}',
+    'sha256-{256}?opsi=1',
+    'sha256-AAAA?opsi=1',
+    'sha256-{256url}',
+    'sha256-{256bare}',
+    'sha256-{256upper}',
+    'md5-abc sha1-xyz',
+    'md5-abc sha256-AAAA',
+    'sha256-{256} sha512-AAAA',
+    'sha256-AAAA sha512-{512}',
+    'sha384-AAAA sha384-{384}',
+    ' \t sha256-{256}\n ',
+    '',
+    'sha256',
+    'sha256-',
+    'sha256-!!!!',
+    'sha512-%%% sha256-{256}',
+    'sha256-{256}-lagi',
+  ];
+  const { peer, bridge } = await bothInPage(
+    `const [cases] = [${JSON.stringify(cases)}];
+     const bytes = new TextEncoder().encode('halo');
+     const digests = {};
+     for (const n of [256, 384, 512]) {
+       const d = new Uint8Array(await crypto.subtle.digest('SHA-' + n, bytes));
+       digests[n] = btoa(String.fromCharCode(...d));
+     }
+     digests['256url'] = digests[256].replace(/\\+/g, '-').replace(/\\//g, '_').replace(/=+$/, '');
+     digests['256bare'] = digests[256].replace(/=+$/, '');
+     digests['256upper'] = digests[256].toUpperCase();
+     const fill = (c) => c.replace(/\\{(\\w+)\\}/g, (_, k) => digests[k]);
+     const outcome = (request) =>
+       request.then(async (res) => res.status + ' ' + (await res.text()), (e) => e.name);
+     const out = {};
+     for (const c of cases) out[c] = await outcome(send(base + '/halo', { integrity: fill(c) }));
+     // A response without a body matches no digest; no token that counts checks nothing.
+     out['204'] = await outcome(send(base + '/kosong/204', { integrity: fill('sha256-{256}') }));
+     out['204, nothing to check'] = await outcome(send(base + '/kosong/204', { integrity: 'md5-abc' }));
+     out['HEAD'] = await outcome(send(base + '/halo', { method: 'HEAD', integrity: fill('sha256-{256}') }));
+     out['a Request'] = await outcome(send(new Request(base + '/halo', { integrity: 'sha256-AAAA' })));
+     return out;`,
+  );
+  assert.deepEqual(bridge.answers, peer.answers);
+  assert.equal(bridge.answers['sha256-{256}'], '200 halo');
+  assert.equal(bridge.answers['sha256-AAAA{256}'], 'TypeError');
+});
+
+test('with integrity the response comes once the whole body has come and been checked, as with the web view', async () => {
+  const { peer, bridge } = await bothInPage(
+    `const started = performance.now();
+     const res = await send(base + '/lambat/badan', { integrity: 'md5-x sha256-AAAA' }).catch((e) => e);
+     return { error: res.name, waited: performance.now() - started >= 2500 };`,
+    20000,
+  );
+  assert.deepEqual(bridge.answers, peer.answers);
+  assert.deepEqual(bridge.answers, { error: 'TypeError', waited: true });
+});
+
+test('an abort rejects with an AbortError at every step, as with the web view, and reading the body does too', async () => {
+  // The signal is aborted 100 ms after the step has begun, without a reason.
+  const steps = `{
+    'awaiting the head': (signal) => send(base + '/lambat/kepala', { signal }),
+    'reading the body for its integrity': (signal) => send(base + '/lambat/badan', { signal, integrity: 'sha256-AAAA' }),
+    'text()': async (signal) => (await send(base + '/lambat/badan', { signal })).text(),
+    'json()': async (signal) => (await send(base + '/lambat/badan', { signal })).json(),
+    'arrayBuffer()': async (signal) => (await send(base + '/lambat/badan', { signal })).arrayBuffer(),
+    'blob()': async (signal) => (await send(base + '/lambat/badan', { signal })).blob(),
+    'a reader': async (signal) => {
+      const reader = (await send(base + '/lambat/badan', { signal })).body.getReader();
+      await reader.read();
+      return reader.read();
+    },
+    'the body unread after the response': async (signal) => {
+      const res = await send(base + '/halo', { signal });
+      await new Promise((r) => setTimeout(r, 200));
+      return res.text();
+    },
+  }`;
+  const { peer, bridge } = await bothInPage(
+    `const steps = ${steps};
+     const out = {};
+     for (const [step, run] of Object.entries(steps)) {
+       const ctl = new AbortController();
+       setTimeout(() => ctl.abort(), 100);
+       out[step] = await run(ctl.signal).then(() => 'resolved', (e) => e.constructor.name + ' ' + e.name);
+     }
+     return out;`,
+    30000,
+  );
+  assert.deepEqual(bridge.answers, peer.answers);
+  for (const [step, outcome] of Object.entries(bridge.answers)) assert.equal(outcome, 'DOMException AbortError', step);
+});
+
+test("an abort with a reason rejects with that reason: before the call as with the web view, and at every later step", async () => {
+  const { peer, bridge } = await bothInPage(
+    `const reasons = { 'an Error': new Error('kasir menutup'), 'a text': 'tutup', 'a DOMException': new DOMException('x', 'NotAllowedError') };
+     const out = {};
+     for (const [what, reason] of Object.entries(reasons)) {
+       const ctl = new AbortController();
+       ctl.abort(reason);
+       out['before: ' + what] = await send(base + '/halo', { signal: ctl.signal }).then(() => 'resolved', (e) => e === reason);
+       if (which === 'peer') continue;
+       for (const [step, run] of Object.entries({
+         head: (signal) => send(base + '/lambat/kepala', { signal }),
+         'text()': async (signal) => (await send(base + '/lambat/badan', { signal })).text(),
+         reader: async (signal) => {
+           const reader = (await send(base + '/lambat/badan', { signal })).body.getReader();
+           await reader.read();
+           return reader.read();
+         },
+       })) {
+         const later = new AbortController();
+         setTimeout(() => later.abort(reason), 100);
+         out[step + ': ' + what] = await run(later.signal).then(() => 'resolved', (e) => e === reason);
+       }
+     }
+     return out;`,
+    30000,
+  );
+  for (const [what, same] of Object.entries(peer.answers)) assert.equal(same, true, `web view, ${what}`);
+  // The web view's own fetch gives a new AbortError once the request is
+  // under way; the bridge gives the signal's reason there too, as fetch is
+  // meant to.
+  assert.equal(Object.keys(bridge.answers).length, 12);
+  for (const [what, same] of Object.entries(bridge.answers)) assert.equal(same, true, `bridge, ${what}`);
+});
+
+test('a header a page may not set never reaches the server with the page’s value, as with the web view', async () => {
+  const page = 'dari-halaman';
+  const forbidden = [
+    ...['Accept-Charset', 'Accept-Encoding', 'Access-Control-Request-Headers', 'Access-Control-Request-Method'],
+    ...['Connection', 'Content-Length', 'Cookie', 'Cookie2', 'Date', 'DNT', 'Expect', 'Host', 'Keep-Alive'],
+    ...['Origin', 'Referer', 'Set-Cookie', 'TE', 'Trailer', 'Transfer-Encoding', 'Upgrade', 'Via'],
+    ...['Proxy-Authorization', 'Proxy-Apa', 'Sec-Fetch-Site', 'Sec-Apa'],
+  ].map((name) => [name, name === 'Origin' || name === 'Referer' ? `http://${page}.example/` : page, false]);
+  const cases = [
+    ...forbidden,
+    ['X-HTTP-Method', 'TRACE', false],
+    ['X-HTTP-Method-Override', 'GET, trace', false],
+    ['X-Method-Override', 'track', false],
+    ['X-HTTP-Method-Override', 'PATCH', true],
+    ['X-Tetap', page, true],
+  ];
+  const { peer, bridge } = await both((base) =>
+    cases.map(([name, value], i) => [`${base}/kepala/${i}`, { method: 'POST', body: 'isi', headers: [[name, value]] }]),
+  );
+  for (const side of [peer, bridge]) {
+    assert.equal(side.seen.length, cases.length);
+    cases.forEach(([name, value, sent], i) => {
+      assert.equal(side.answers[i].status, 200, name);
+      const got = side.seen[i].headers[name.toLowerCase()];
+      if (sent) assert.equal(got, value, name);
+      else assert.notEqual(got, value, `${name}: ${got}`);
+    });
+  }
 });

@@ -256,6 +256,73 @@ TEST_F(HttpBridgeTest, ARequestWithoutContentTypeGetsNoneAdded) {
   }
 }
 
+// A header that a page may not set never goes out with the page's value, as
+// with fetch: it is left out without an error, and those that libcurl sends
+// itself (Host, Content-Length, Accept-Encoding) carry libcurl's value. A
+// method override is left out when its list names a forbidden method.
+TEST_F(HttpBridgeTest, HeadersAPageMayNotSetAreLeftOut) {
+  LoopbackHttp server([](const SeenRequest&) { return Reply{}; });
+  struct Case {
+    const char* name;
+    const char* value;
+    bool sent;
+  } cases[] = {
+      {"Accept-Charset", "dari-halaman", false},
+      {"Accept-Encoding", "dari-halaman", false},
+      {"Access-Control-Request-Headers", "dari-halaman", false},
+      {"Access-Control-Request-Method", "dari-halaman", false},
+      {"Connection", "dari-halaman", false},
+      {"Content-Length", "999", false},
+      {"Cookie", "dari-halaman", false},
+      {"Cookie2", "dari-halaman", false},
+      {"Date", "dari-halaman", false},
+      {"DNT", "dari-halaman", false},
+      {"Expect", "dari-halaman", false},
+      {"Host", "dari-halaman", false},
+      {"Keep-Alive", "dari-halaman", false},
+      {"Origin", "http://dari-halaman.example", false},
+      {"Referer", "http://dari-halaman.example/", false},
+      {"Set-Cookie", "dari-halaman", false},
+      {"TE", "dari-halaman", false},
+      {"Trailer", "dari-halaman", false},
+      {"Transfer-Encoding", "dari-halaman", false},
+      {"Upgrade", "dari-halaman", false},
+      {"Via", "dari-halaman", false},
+      {"Proxy-Authorization", "dari-halaman", false},
+      {"proxy-apa-saja", "dari-halaman", false},
+      {"Sec-Fetch-Site", "same-origin", false},
+      {"SEC-CH-UA", "dari-halaman", false},
+      {"X-HTTP-Method", "TRACE", false},
+      {"X-HTTP-Method-Override", "GET, trace", false},
+      {"X-Method-Override", " TrAcK ", false},
+      {"x-http-method-override", "PATCH,CONNECT", false},
+      {"X-HTTP-Method-Override", "PATCH", true},
+      {"X-HTTP-Method", "TRACEX", true},
+      {"X-Method-Override", "\"a,TRACE,b\"", true},
+      {"X-Sec-Token", "dari-halaman", true},
+      {"Proxy", "dari-halaman", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ": " + c.value);
+    Fetched f =
+        fetch_all(config(server.url("/"), "POST", json::array({json::array({c.name, c.value})}), "isi"));
+    ASSERT_EQ(f.error, "");
+    const SeenRequest seen = server.requests().back();
+    std::string value = c.value;  // as it goes out: without the spaces around it
+    value.erase(0, value.find_first_not_of(' '));
+    value.erase(value.find_last_not_of(' ') + 1);
+    const std::vector<std::string> values = seen.all(c.name);
+    if (c.sent) {
+      EXPECT_EQ(values, std::vector<std::string>{value});
+    } else {
+      EXPECT_EQ(std::count(values.begin(), values.end(), value), 0);
+    }
+    EXPECT_EQ(seen.header("content-length"), "3");
+    EXPECT_EQ(seen.header("host"), server.url("").substr(std::string_view("http://").size()));
+    EXPECT_EQ(seen.body, "isi");
+  }
+}
+
 TEST_F(HttpBridgeTest, LargeBodyArrivesInPieces) {
   std::string big(3 * 1024 * 1024 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31 % 251);

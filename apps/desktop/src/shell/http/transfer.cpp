@@ -61,22 +61,68 @@ std::string clean_url(std::string_view url) {
   return out;
 }
 
-/// Headers the transfer sets itself, or that a page may not set.
-bool managed_header(std::string_view name) {
-  static const char* const kNames[] = {"accept-encoding",
+/// Whether a method-override header's value, read as a comma-separated list
+/// (a quoted string kept whole), names CONNECT, TRACE or TRACK.
+bool overrides_to_forbidden_method(std::string_view value) {
+  const auto forbidden = [](std::string_view method) {
+    method = trim(method);
+    return ascii_iequals(method, "CONNECT") || ascii_iequals(method, "TRACE") ||
+           ascii_iequals(method, "TRACK");
+  };
+  std::string item;
+  std::size_t i = 0;
+  for (;;) {
+    while (i < value.size() && value[i] != '"' && value[i] != ',') item += value[i++];
+    if (i < value.size() && value[i] == '"') {
+      item += value[i++];
+      while (i < value.size()) {
+        const char c = value[i++];
+        item += c;
+        if (c == '\\' && i < value.size())
+          item += value[i++];
+        else if (c == '"')
+          break;
+      }
+      if (i < value.size()) continue;
+    }
+    if (forbidden(item)) return true;
+    item.clear();
+    if (i >= value.size()) return false;
+    ++i;  // the comma
+  }
+}
+
+/// Headers a page may not set, as fetch's forbidden request headers: those
+/// the transfer sets itself (framing, Host, cookies, Accept-Encoding), the
+/// ones a browser keeps for itself (Origin, Referer, Via, "Proxy-" and
+/// "Sec-" names...), and a method override to a forbidden method.
+bool forbidden_header(std::string_view name, std::string_view value) {
+  static const char* const kNames[] = {"accept-charset",
+                                       "accept-encoding",
+                                       "access-control-request-headers",
+                                       "access-control-request-method",
                                        "connection",
                                        "content-length",
                                        "cookie",
                                        "cookie2",
+                                       "date",
+                                       "dnt",
                                        "expect",
                                        "host",
                                        "keep-alive",
+                                       "origin",
+                                       "referer",
+                                       "set-cookie",
                                        "te",
                                        "trailer",
                                        "transfer-encoding",
-                                       "upgrade"};
+                                       "upgrade",
+                                       "via"};
   const std::string n = ascii_lower(name);
-  return std::any_of(std::begin(kNames), std::end(kNames), [&](const char* k) { return n == k; });
+  if (n.starts_with("proxy-") || n.starts_with("sec-")) return true;
+  if (std::any_of(std::begin(kNames), std::end(kNames), [&](const char* k) { return n == k; })) return true;
+  return (n == "x-http-method" || n == "x-http-method-override" || n == "x-method-override") &&
+         overrides_to_forbidden_method(value);
 }
 
 /// Headers that describe a request body; dropped with the body when a
@@ -405,7 +451,7 @@ Result<HttpRequestSpec> normalise_request(HttpRequestSpec spec) {
     if (!is_token(name)) return fail("invalid header name " + name);
     if (value.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
       return fail("invalid header value for " + name);
-    if (managed_header(name)) continue;
+    if (forbidden_header(name, value)) continue;
     kept.emplace_back(std::move(name), std::string(trim(value)));
   }
   spec.headers = std::move(kept);

@@ -50,8 +50,9 @@ struct HttpHead {
 /// Checks and normalises a request as fetch does before it is sent: the
 /// address without credentials, the method (the six standard ones
 /// upper-cased; CONNECT, TRACE and TRACK refused), no body on GET or HEAD,
-/// header names and values; drops the headers that the transfer itself
-/// manages (framing, Host, cookies, Accept-Encoding).
+/// header names and values; drops, as a browser does, the headers a page
+/// may not set: fetch's forbidden request headers, among them those that
+/// the transfer itself manages (framing, Host, cookies, Accept-Encoding).
 Result<HttpRequestSpec> normalise_request(HttpRequestSpec spec);
 
 /// Receives one transfer's progress, on the loop's thread.
