@@ -1,9 +1,12 @@
 #include "http.hpp"
 
 #include <memory>
+#include <string_view>
 
+#include "shell/ascii.hpp"
 #include "shell/http/curl_handles.hpp"
 #include "shell/http/curl_loop.hpp"
+#include "shell/http/proxy_env.hpp"
 #include "shell/http/transfer.hpp"
 
 #ifndef PEMBARUAN_VERSI
@@ -21,11 +24,55 @@ std::string teks_durasi(std::chrono::milliseconds d) {
   return std::to_string(d.count()) + " ms";
 }
 
-/// One request on the loop, from its start until it has answered.
+constexpr int kPengalihanMaks = 10;
+
+/// One part of an address read by libcurl, or "" when it has none.
+std::string bagian(const shell::CurlUrl& u, CURLUPart part, unsigned flags = 0) {
+  char* teks = nullptr;
+  if (curl_url_get(u.get(), part, &teks, flags) != CURLUE_OK) return "";
+  const shell::CurlText milik(teks);
+  return teks;
+}
+
+/// The address of a redirect hop to `tujuan` (absolute, as libcurl gives
+/// it), made as libcurl's own following made it: unsafe bytes encoded, and
+/// the user and password of the request's first address `awal` only on
+/// the first address's scheme, host and port. Empty when it cannot be read.
+std::string alamat_hop(const std::string& awal, const char* tujuan) {
+  shell::CurlUrl u(curl_url()), pertama(curl_url());
+  if (!u || !pertama) return "";
+  if (curl_url_set(u.get(), CURLUPART_URL, tujuan,
+                   CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return "";
+  if (curl_url_set(pertama.get(), CURLUPART_URL, awal.c_str(),
+                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return "";
+  bool sama = true;
+  for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT})
+    sama = sama && shell::ascii_iequals(bagian(u, part, CURLU_DEFAULT_PORT),
+                                        bagian(pertama, part, CURLU_DEFAULT_PORT));
+  const bool punya_sendiri = !bagian(u, CURLUPART_USER).empty() || !bagian(u, CURLUPART_PASSWORD).empty();
+  if (!sama) {
+    curl_url_set(u.get(), CURLUPART_USER, nullptr, 0);
+    curl_url_set(u.get(), CURLUPART_PASSWORD, nullptr, 0);
+  } else if (!punya_sendiri) {
+    for (auto part : {CURLUPART_USER, CURLUPART_PASSWORD})
+      if (auto teks = bagian(pertama, part); !teks.empty()) curl_url_set(u.get(), part, teks.c_str(), 0);
+  }
+  return bagian(u, CURLUPART_URL);
+}
+
+/// One request on the loop, from its start until it has answered. It
+/// follows redirects itself, so that each hop goes through the proxy of
+/// its own address.
 class Ambilan : public std::enable_shared_from_this<Ambilan> {
  public:
   Ambilan(shell::Runtime& runtime, PermintaanHttp p, SelesaiAmbil selesai)
-      : runtime_(runtime), loop_(runtime.network()), p_(std::move(p)), selesai_(std::move(selesai)) {}
+      : runtime_(runtime),
+        loop_(runtime.network()),
+        p_(std::move(p)),
+        selesai_(std::move(selesai)),
+        url_(p_.url) {}
 
   /// On the loop's thread.
   void mulai() {
@@ -34,15 +81,11 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
     if (!easy_) return akhiri(shell::fail("the HTTP client cannot be set up"));
     if (!headers_.append("Accept: " + p_.accept)) return akhiri(shell::fail("out of memory"));
     CURL* h = easy_.get();
-    const char* protokol = p_.izinkan_http ? "http,https" : "https";
-    curl_easy_setopt(h, CURLOPT_URL, p_.url.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get());
     curl_easy_setopt(h, CURLOPT_USERAGENT, p_.user_agent.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, protokol);
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, protokol);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, p_.izinkan_http ? "http,https" : "https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -62,26 +105,68 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
     }
     terakhir_ = awal;
     if (p_.batas_diam.count() > 0) awasi_diam();
-    berjalan_ = true;
-    loop_.add(h, p_.url, [self = shared_from_this()](CURLcode rc) {
-      self->berjalan_ = false;
-      if (rc != CURLE_OK)
-        return self->akhiri(shell::fail(self->galat_[0] ? self->galat_ : curl_easy_strerror(rc)));
-      curl_easy_getinfo(self->easy_.get(), CURLINFO_RESPONSE_CODE, &self->jawaban_.status);
-      self->akhiri(std::move(self->jawaban_));
-    });
+    kirim();
   }
 
  private:
+  /// Sends the hop to `url_`.
+  void kirim() {
+    CURL* h = easy_.get();
+    galat_[0] = '\0';
+    lokasi_ = false;
+    curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
+    if (shell::set_proxy(h, url_) != CURLE_OK) return akhiri(shell::fail("out of memory"));
+    berjalan_ = true;
+    loop_.add(h, url_, [self = shared_from_this()](CURLcode rc) { self->hop_selesai(rc); });
+  }
+
+  void hop_selesai(CURLcode rc) {
+    berjalan_ = false;
+    if (rc != CURLE_OK) return akhiri(shell::fail(galat_[0] ? galat_ : curl_easy_strerror(rc)));
+    if (const char* tujuan = pengalihan()) {
+      if (pengalihan_ == kPengalihanMaks)
+        return akhiri(shell::fail("Maximum (" + std::to_string(kPengalihanMaks) + ") redirects followed"));
+      url_ = alamat_hop(p_.url, tujuan);
+      if (url_.empty()) return akhiri(shell::fail(std::string("invalid redirect location: ") + tujuan));
+      ++pengalihan_;
+      return kirim();
+    }
+    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &jawaban_.status);
+    akhiri(std::move(jawaban_));
+  }
+
+  /// Where the answer just received redirects to, or null: any 3xx with
+  /// a location, which libcurl's own following went to.
+  const char* pengalihan() const {
+    char* tujuan = nullptr;
+    curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &tujuan);
+    return tujuan;
+  }
+
+  /// Whether the answer being received is such a redirect; libcurl knows
+  /// its target only once the hop has ended.
+  bool mengalihkan() const {
+    long status = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+    return lokasi_ && status >= 300 && status < 400;
+  }
+
   static std::size_t tulis(char* data, std::size_t size, std::size_t count, void* user) {
     auto& a = *static_cast<Ambilan*>(user);
     a.terakhir_ = Clock::now();
-    a.jawaban_.body.append(data, size * count);
+    if (!a.mengalihkan()) a.jawaban_.body.append(data, size * count);  // a redirect's body is dropped
     return size * count;
   }
 
-  static std::size_t kepala(char*, std::size_t size, std::size_t count, void* user) {
-    static_cast<Ambilan*>(user)->terakhir_ = Clock::now();
+  static std::size_t kepala(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& a = *static_cast<Ambilan*>(user);
+    a.terakhir_ = Clock::now();
+    const std::string_view baris(data, size * count);
+    if (baris.starts_with("HTTP/")) {
+      a.lokasi_ = false;  // the head of another answer
+    } else if (baris.size() > 9 && shell::ascii_iequals(baris.substr(0, 9), "location:")) {
+      a.lokasi_ = a.lokasi_ || baris.find_first_not_of(" \t\r\n", 9) != std::string_view::npos;
+    }
     return size * count;
   }
 
@@ -114,6 +199,9 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
   shell::CurlLoop& loop_;
   const PermintaanHttp p_;
   SelesaiAmbil selesai_;
+  std::string url_;  // of the hop under way
+  int pengalihan_ = 0;
+  bool lokasi_ = false;  // the answer being received has a location
   shell::CurlEasy easy_;
   shell::CurlSlist headers_;
   JawabanHttp jawaban_;

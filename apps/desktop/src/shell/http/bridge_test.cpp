@@ -14,6 +14,7 @@
 #include "base64.hpp"
 #include "testing/answers.hpp"
 #include "testing/loopback_http.hpp"
+#include "testing/proxy.hpp"
 
 namespace shell {
 namespace {
@@ -467,6 +468,71 @@ TEST_F(HttpBridgeTest, RedirectModesErrorAndManualStopAtTheFirstAnswer) {
   bad["clientConfig"]["redirect"] = "ikut";
   EXPECT_EQ(call("fetch", bad).value,
             "invalid args `clientConfig` for command `fetch`: redirect must be follow, error or manual");
+}
+
+TEST_F(HttpBridgeTest, TheProxyVariablesPickTheProxy) {
+  const std::string url = "http://" + testing_http::kProxiedHost + "/harga";
+  for (const auto& c : testing_http::http_proxy_cases()) {
+    SCOPED_TRACE(c.name);
+    LoopbackHttp a(testing_http::answer_as_proxy), b(testing_http::answer_as_proxy);
+    testing_http::ProxyVariables set(testing_http::with_proxies(c, a, b));
+    Fetched f = fetch_all(config(url));
+    EXPECT_EQ(a.requests().size(), c.through == 'A' ? 1u : 0u);
+    EXPECT_EQ(b.requests().size(), c.through == 'B' ? 1u : 0u);
+    if (!c.through) {
+      EXPECT_NE(f.error.find("resolve host"), std::string::npos) << f.error;
+      continue;
+    }
+    ASSERT_EQ(f.error, "");
+    EXPECT_EQ(f.head.value.at("status"), 200);
+    EXPECT_EQ(f.head.value.at("url"), url);
+    EXPECT_EQ(f.body, "via proxy " + url);
+  }
+}
+
+TEST_F(HttpBridgeTest, LoopbackAddressesGoDirectWhateverTheProxy) {
+  LoopbackHttp server([](const SeenRequest&) { return Reply{200, "OK", {}, "langsung"}; });
+  LoopbackHttp proxy(testing_http::answer_as_proxy);
+  testing_http::ProxyVariables set(
+      {{"http_proxy", proxy.url("")}, {"HTTPS_PROXY", proxy.url("")}, {"ALL_PROXY", proxy.url("")}});
+  const std::string port = std::to_string(server.port());
+  for (const std::string& url :
+       {server.url("/a"), "http://localhost:" + port + "/a", "http://127.1:" + port + "/a"}) {
+    Fetched f = fetch_all(config(url));
+    ASSERT_EQ(f.error, "") << url;
+    EXPECT_EQ(f.body, "langsung") << url;
+  }
+  EXPECT_EQ(server.requests().size(), 3u);
+  EXPECT_TRUE(proxy.requests().empty());
+}
+
+// Each hop goes through the proxy of its own scheme and host: a loopback
+// hop direct, an http hop through http's proxy, an https hop tunnelled
+// through https's.
+TEST_F(HttpBridgeTest, EachRedirectHopPicksItsOwnProxy) {
+  const std::string away = "http://" + testing_http::kProxiedHost + "/lewat";
+  const std::string secure = "https://" + testing_http::kProxiedHost + "/aman";
+  LoopbackHttp server([&](const SeenRequest& r) {
+    return Reply{302, "Found", {{"Location", r.target == "/mulai" ? away : secure}}, ""};
+  });
+  LoopbackHttp http_proxy([&](const SeenRequest&) {
+    return Reply{302, "Found", {{"Location", server.url("/pulang")}}, ""};
+  });
+  LoopbackHttp https_proxy(testing_http::answer_as_proxy);
+  testing_http::ProxyVariables set(
+      {{"HTTP_PROXY", http_proxy.url("")}, {"https_proxy", https_proxy.url("")}});
+
+  Fetched f = fetch_all(config(server.url("/mulai")));
+  EXPECT_NE(f.error.find("CONNECT"), std::string::npos) << f.error;
+  auto direct = server.requests();
+  ASSERT_EQ(direct.size(), 2u);
+  EXPECT_EQ(direct[0].target, "/mulai");
+  EXPECT_EQ(direct[1].target, "/pulang");
+  ASSERT_EQ(http_proxy.requests().size(), 1u);
+  EXPECT_EQ(http_proxy.requests()[0].target, away);
+  ASSERT_EQ(https_proxy.requests().size(), 1u);
+  EXPECT_EQ(https_proxy.requests()[0].method, "CONNECT");
+  EXPECT_EQ(https_proxy.requests()[0].target, testing_http::kProxiedHost + ":443");
 }
 
 TEST_F(HttpBridgeTest, ConnectionRefused) {

@@ -7,6 +7,7 @@
 
 #include "ascii.hpp"
 #include "curl_handles.hpp"
+#include "proxy_env.hpp"
 
 namespace shell {
 namespace {
@@ -335,6 +336,7 @@ void Transfer::send_hop() {
   hop_ = std::make_unique<Hop>();
   errors_[0] = '\0';
   curl_easy_setopt(h, CURLOPT_URL, spec_.url.c_str());
+  if (set_proxy(h, spec_.url) != CURLE_OK) return finish("out of memory");
 
   headers_.clear();
   bool has_content_type = false;
