@@ -24,9 +24,9 @@ PACKAGES=(
   minisign
   # front end (Node.js itself is added below only when missing)
   chromium
-  # window tests
+  # window tests (openssl makes the throw-away certificate of a TLS server)
   xvfb xauth openbox xdotool x11-utils wmctrl webkit2gtk-driver
-  dbus-x11 at-spi2-core
+  dbus-x11 at-spi2-core openssl
 )
 
 stamp=/var/lib/apt/lists/lintara.stamp

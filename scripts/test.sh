@@ -2,7 +2,8 @@
 # Installs what the tests need, builds everything and runs every test:
 # the front end's type check, module tests and browser tests, the shell's
 # unit tests, the real window under Xvfb, and (in CI, or with SANITIZE=1)
-# the shell's unit tests once more under AddressSanitizer and UBSan.
+# the shell's unit tests and the window tests of the network loop, the
+# command bridge and the exit once more under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -28,11 +29,42 @@ step "front end: browser tests" bash -c 'cd web && node --test --test-concurrenc
 step "shell: unit tests" ctest --test-dir apps/desktop/build --output-on-failure -j"$(nproc)" --timeout 300
 step "shell: real window" node --test --test-concurrency=1 apps/desktop/tests/e2e/
 
+# The window tests that drive the network loop (the HTTP bridge, held
+# bodies, the page's requests, the updater), the command bridge and the
+# exit, against the sanitized program; bridge-body stays out, since its
+# bound on the shell's memory does not hold with AddressSanitizer's
+# quarantine. Reports go to files in a fresh folder (the program's
+# standard error goes to WebKitWebDriver's log); any file there fails the
+# step, also one that the program's exit cut short (its status may then
+# be 0). Leak checks are off: GTK and WebKit keep memory until the process
+# ends by design.
+sanitized_window_tests() {
+  local reports rc=0
+  reports=$(mktemp -d)
+  env LINTARA_PROGRAM=apps/desktop/build-asan/lintara-windows \
+    ASAN_OPTIONS="detect_leaks=0:log_path=$reports/asan" \
+    UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan" \
+    node --test --test-concurrency=1 \
+    apps/desktop/tests/e2e/{bridge,bridge-fetch,busy-network,held,page-requests,update,window,exit}.test.mjs ||
+    rc=1
+  if [ -n "$(ls -A "$reports")" ]; then
+    echo "sanitizer reports:"
+    for report in "$reports"/*; do
+      echo "--- $report"
+      cat "$report"
+    done
+    rc=1
+  fi
+  rm -rf "$reports"
+  return "$rc"
+}
+
 if [ "${CI:-}" = true ] || [ "${SANITIZE:-}" = 1 ]; then
   step "shell: sanitizer build" env BUILD_DIR=apps/desktop/build-asan CMAKE_ARGS="-DLINTARA_SANITIZE=ON" \
     bash -c 'cmake -S apps/desktop -B "$BUILD_DIR" $CMAKE_ARGS >/dev/null && cmake --build "$BUILD_DIR" -j"$(nproc)"'
   step "shell: unit tests under sanitizers" env ASAN_OPTIONS=detect_leaks=0 \
     ctest --test-dir apps/desktop/build-asan --output-on-failure -j"$(nproc)" --timeout 300
+  step "shell: real window under sanitizers" sanitized_window_tests
 fi
 
 if [ "$status" = 0 ]; then echo "ALL TESTS PASSED"; else echo "SOME TESTS FAILED"; fi

@@ -27,6 +27,22 @@ export function programPid(display) {
   return null;
 }
 
+const SANITIZER_OPTIONS = ['ASAN_OPTIONS', 'UBSAN_OPTIONS'].filter((name) => process.env[name] !== undefined);
+
+/**
+ * With sanitizer options in the tests' environment (the sanitized
+ * program's run), checks that the program on `display` got them: a report
+ * the program writes elsewhere, or not at all, would go unnoticed.
+ */
+export async function checkSanitizerOptions(display) {
+  if (SANITIZER_OPTIONS.length === 0) return;
+  const pid = await waitFor(() => programPid(display), 5000, "the program's process");
+  const environ = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0');
+  for (const name of SANITIZER_OPTIONS) {
+    if (!environ.includes(`${name}=${process.env[name]}`)) throw new Error(`the program has no ${name}=${process.env[name]}`);
+  }
+}
+
 /** Waits until `check` gives a truthy value, at most `ms` milliseconds. */
 export async function waitFor(check, ms = 10000, what = 'condition') {
   const end = Date.now() + ms;
@@ -251,6 +267,7 @@ export async function openProgram(display, driver = new WebDriver(display)) {
   await driver.start();
   await driver.open();
   await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  await checkSanitizerOptions(display);
   return driver;
 }
 

@@ -1,0 +1,242 @@
+// Closing the window ends the program with status 0 whatever its network
+// loop is doing: with bridge requests and update checks failing their TLS
+// handshakes and starting again, the program still ends cleanly with its
+// cookie jar whole, and a receipt sent just before the close reaches the
+// queue whole. Every case is a program start of its own; its status comes
+// from a wrapper script that WebKitWebDriver starts in place of the program,
+// and the window is closed through the window manager, before and apart
+// from the session's own teardown.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { createServer } from 'node:http';
+import { createServer as createTlsServer } from 'node:tls';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  startDisplay,
+  startCups,
+  WebDriver,
+  waitFor,
+  x,
+  programPid,
+  invokeFromPage,
+  withBridgeFetch,
+  checkSanitizerOptions,
+  PROGRAM,
+} from './harness.mjs';
+
+const RUNS = 8;
+const REQUESTS = 100;
+const CHECKS = 50;
+
+let display;
+let cups;
+let driver;
+let tls;
+let tlsOrigin;
+let plain;
+let plainOrigin;
+let tlsConnections = 0;
+let statusFile;
+let stderrFile;
+
+before(async () => {
+  display = await startDisplay();
+  // A throw-away self-signed certificate: every handshake fails the
+  // program's certificate check.
+  const key = join(display.dir, 'tls.key');
+  const cert = join(display.dir, 'tls.crt');
+  execFileSync('openssl', [
+    'req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-keyout', key, '-out', cert, '-days', '1', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1',
+  ], { stdio: 'ignore' });
+  tls = createTlsServer({ key: readFileSync(key), cert: readFileSync(cert) }, (socket) => socket.destroy());
+  tls.on('connection', () => tlsConnections++);
+  tls.on('tlsClientError', () => {});
+  await new Promise((r) => tls.listen(0, '127.0.0.1', r));
+  tlsOrigin = `https://127.0.0.1:${tls.address().port}`;
+
+  // The plain server sets the cookie that the jar has to keep.
+  plain = createServer((req, res) => {
+    const m = /^\/masuk\/(\w+)$/.exec(req.url);
+    if (!m) return res.writeHead(404).end();
+    res.writeHead(200, { 'content-type': 'text/plain', 'set-cookie': `sesi=${m[1]}; Path=/; Max-Age=86400` });
+    res.end('masuk');
+  });
+  await new Promise((r) => plain.listen(0, '127.0.0.1', r));
+  plainOrigin = `http://127.0.0.1:${plain.address().port}`;
+
+  cups = await startCups(display, ['kasir']);
+  // The session's binary runs the program and writes down how it ended;
+  // a shell gives 128 + the signal for a program killed by one.
+  statusFile = join(display.dir, 'status');
+  stderrFile = join(display.dir, 'program-stderr.txt');
+  const wrapper = join(display.dir, 'lintara-status.sh');
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\n"${PROGRAM}" "$@" 2>>'${stderrFile}'\necho $? > '${statusFile}.tmp'\nmv '${statusFile}.tmp' '${statusFile}'\n`,
+    { mode: 0o755 },
+  );
+  driver = new WebDriver(display, wrapper);
+  await driver.start();
+});
+
+after(async () => {
+  const pid = display && programPid(display);
+  if (pid) process.kill(Number(pid), 'SIGKILL');
+  await driver?.stop();
+  await cups?.stop();
+  await display?.stop();
+  tls?.close();
+  plain?.close();
+});
+
+/** Starts the program through a new session, on its cashier page; gives its process id. */
+async function startProgram() {
+  rmSync(statusFile, { force: true });
+  await driver.open();
+  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  await checkSanitizerOptions(display);
+  return waitFor(() => programPid(display), 5000, "the program's process");
+}
+
+/**
+ * Closes the window as its close button does and gives the program's exit
+ * status; a program still there after 20 s is killed and gives 'hung'.
+ */
+async function closeWindow(pid) {
+  await x(display, 'wmctrl', ['-c', 'Kasir']);
+  const ended = () => existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim();
+  let status = await waitFor(ended, 20000, 'the program to end').catch(() => null);
+  if (status === null) {
+    process.kill(Number(pid), 'SIGKILL');
+    await waitFor(ended, 5000, 'the killed program to end');
+    status = 'hung';
+  }
+  // The session's browser has gone; ending the session is bookkeeping only.
+  await driver.send('DELETE', driver.s(''), undefined, 5000).catch(() => {});
+  driver.session = undefined;
+  return status === 'hung' ? status : Number(status);
+}
+
+const jarPath = () => join(display.env.XDG_DATA_HOME, 'id.pos-nuvaro.kasir', 'cookies.txt');
+
+/** What is wrong with the jar file as the next start would read it, or '' when nothing is. */
+function jarFault(value) {
+  if (!existsSync(jarPath())) return 'no cookies.txt';
+  const text = readFileSync(jarPath(), 'utf8');
+  if (!text.startsWith('# Netscape HTTP Cookie File\n')) return `no heading: ${JSON.stringify(text.slice(0, 80))}`;
+  if (!text.endsWith('\n')) return `cut off: ${JSON.stringify(text.slice(-80))}`;
+  const entries = text.split('\n').filter((l) => l && !l.startsWith('#'));
+  const bad = entries.find((l) => l.split('\t').length !== 7);
+  if (bad) return `a broken line: ${JSON.stringify(bad)}`;
+  const kept = entries.some((l) => {
+    const f = l.split('\t');
+    return f[0] === '127.0.0.1' && f[5] === 'sesi' && f[6] === value;
+  });
+  return kept ? '' : `no sesi=${value} in ${JSON.stringify(text)}`;
+}
+
+test(`closing the window while HTTPS transfers fail and start again ends with status 0 and a whole cookie jar, ${RUNS} times out of ${RUNS}`, async () => {
+  const outcomes = [];
+  for (let run = 1; run <= RUNS; run++) {
+    const pid = await startProgram();
+    const value = `giliran${run}`;
+    const login = await withBridgeFetch(
+      driver,
+      `const res = await fetch(args[0], { credentials: 'include' });
+       return { status: res.status, text: await res.text() };`,
+      [`${plainOrigin}/masuk/${value}`],
+    );
+    assert.deepEqual(login, { status: 200, text: 'masuk' }, `run ${run}`);
+
+    // Every request and check that fails starts again, for at most 60 s
+    // and 100,000 tries in all.
+    await withBridgeFetch(
+      driver,
+      `const [origin, requests, checks] = args;
+       const state = (window.__muat = { fetches: 0, checks: 0, odd: [] });
+       const end = Date.now() + 60000;
+       const more = () => Date.now() < end && state.fetches + state.checks < 100000;
+       const request = (i) => fetch(origin + '/api/v1/produk/' + i).then(
+         () => state.odd.push('a request answered'),
+         (e) => { state.fetches++; if (!(e instanceof TypeError)) state.odd.push(String(e)); if (more()) request(i); });
+       const check = () => window.__LINTARA__.invoke('cek_pembaruan', { server: origin + '/' }).then(
+         () => state.odd.push('a check answered'),
+         () => { state.checks++; if (more()) check(); });
+       for (let i = 0; i < requests; i++) request(i);
+       for (let i = 0; i < checks; i++) check();
+       return true;`,
+      [tlsOrigin, REQUESTS, CHECKS],
+    );
+    // The close comes while handshakes go on, once both kinds have failed
+    // and started again.
+    const busy = await waitFor(
+      async () => {
+        const s = await driver.execute('return window.__muat');
+        return s.fetches >= 10 && s.checks >= 10 ? s : null;
+      },
+      20000,
+      'requests and checks to fail and start again',
+    );
+    assert.deepEqual(busy.odd, [], `run ${run}`);
+    const status = await closeWindow(pid);
+    outcomes.push({ run, status, jar: jarFault(value) });
+  }
+  assert.ok(tlsConnections >= RUNS * 20, `the TLS server took ${tlsConnections} connections`);
+  const stderr = existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : '';
+  assert.deepEqual(
+    outcomes.filter((o) => o.status !== 0 || o.jar !== ''),
+    [],
+    `program's standard error:\n${stderr.slice(-4000)}`,
+  );
+});
+
+// The receipt's call reaches the shell before the close does: the page
+// hands it on at once, before WebDriver's answer that the test waits for.
+// With the print service paused for a second the print is surely still
+// under way when the close comes.
+const receipt = [0x1b, 0x40, ...Buffer.from('TOKO MAJU\nTeh botol 2 x Rp5.000\nTotal Rp10.000\n'), 0x1d, 0x56, 0x00];
+// The long one is made in the page (the same bytes) rather than sent through WebDriver.
+const withLogo = Array.from({ length: 1024 * 1024 }, (_, i) => (i * 37 + 11) % 256);
+
+for (const [name, data, inPage, pauseMs] of [
+  ['a receipt', receipt, false, 0],
+  ['a receipt to a print service that answers a second late', receipt, false, 1000],
+  ['a 1 MiB receipt (a raster logo)', withLogo, true, 0],
+]) {
+  test(`${name}, sent just before the close, reaches the queue byte for byte, and the program ends with status 0`, async () => {
+    const pid = await startProgram();
+    // The queue and the print service are known to the program, as at a till.
+    assert.deepEqual(await invokeFromPage(driver, 'daftar_printer', {}), {
+      ok: true,
+      value: { printers: ['kasir'], bawaan: null },
+    });
+    const before = cups.jobs('kasir').length;
+    let status;
+    if (pauseMs) await cups.signal('STOP');
+    try {
+      await driver.execute(
+        `const [given, length] = arguments;
+         const data = given ?? Array.from({ length }, (_, i) => (i * 37 + 11) % 256);
+         window.__LINTARA__.invoke('cetak_raw', { printer: 'kasir', data }).catch(() => {});
+         return true;`,
+        inPage ? [null, data.length] : [data, 0],
+      );
+      const resume = pauseMs && new Promise((r) => setTimeout(r, pauseMs)).then(() => cups.signal('CONT'));
+      status = await closeWindow(pid);
+      await resume;
+    } finally {
+      if (pauseMs) await cups.signal('CONT');
+    }
+    const jobs = await waitFor(
+      () => (cups.jobs('kasir').length > before ? cups.jobs('kasir') : null),
+      10000,
+      'the receipt in the queue',
+    ).catch(() => cups.jobs('kasir'));
+    assert.equal(jobs.length, before + 1, `one job more in the queue (the program ended with ${status})`);
+    assert.ok(readFileSync(jobs[before]).equals(Buffer.from(data)), `${data.length} bytes arrive unchanged`);
+    assert.equal(status, 0);
+  });
+}
