@@ -206,3 +206,24 @@ test("a navigation to the owner page lets go of 600 waiting requests' connection
     },
   );
 });
+
+test('a navigation within the page (its fragment, pushState) keeps its requests', async () => {
+  await driver.navigate('lintara://localhost/index.html');
+  const got = await withBridgeFetch(
+    driver,
+    `const [url] = args;
+     const pending = fetch(url);
+     // Under way (the server answers after 300 ms) before the page moves.
+     await new Promise((r) => setTimeout(r, 100));
+     location.hash = '#bagian';
+     history.pushState({}, '', location.pathname + '?langkah=2#lain');
+     try {
+       const res = await pending;
+       return { status: res.status, text: await res.text(), at: location.href };
+     } catch (e) {
+       return { error: String(e) };
+     }`,
+    [answeringUrl()],
+  );
+  assert.deepEqual(got, { status: 200, text: 'ada', at: 'lintara://localhost/index.html?langkah=2#lain' });
+});
