@@ -8,6 +8,7 @@
 #include "shell/http/curl_loop.hpp"
 #include "shell/http/proxy_env.hpp"
 #include "shell/http/transfer.hpp"
+#include "shell/http/url_parts.hpp"
 
 #ifndef PEMBARUAN_VERSI
 #error "PEMBARUAN_VERSI must name the updater's version"
@@ -28,10 +29,7 @@ constexpr int kPengalihanMaks = 10;
 
 /// One part of an address read by libcurl, or "" when it has none.
 std::string bagian(const shell::CurlUrl& u, CURLUPart part, unsigned flags = 0) {
-  char* teks = nullptr;
-  if (curl_url_get(u.get(), part, &teks, flags) != CURLUE_OK) return "";
-  const shell::CurlText milik(teks);
-  return teks;
+  return shell::url_part(u, part, flags).value_or("");
 }
 
 /// The address of a redirect hop to `tujuan` (absolute, as libcurl gives
@@ -39,14 +37,10 @@ std::string bagian(const shell::CurlUrl& u, CURLUPart part, unsigned flags = 0) 
 /// the user and password of the request's first address `awal` only on
 /// the first address's scheme, host and port. Empty when it cannot be read.
 std::string alamat_hop(const std::string& awal, const char* tujuan) {
-  shell::CurlUrl u(curl_url()), pertama(curl_url());
+  const shell::CurlUrl u =
+      shell::parse_url(tujuan, CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME);
+  const shell::CurlUrl pertama = shell::parse_url(awal, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
   if (!u || !pertama) return "";
-  if (curl_url_set(u.get(), CURLUPART_URL, tujuan,
-                   CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return "";
-  if (curl_url_set(pertama.get(), CURLUPART_URL, awal.c_str(),
-                   CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return "";
   bool sama = true;
   for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT})
     sama = sama && shell::ascii_iequals(bagian(u, part, CURLU_DEFAULT_PORT),

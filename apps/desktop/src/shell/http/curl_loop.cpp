@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "ascii.hpp"
 #include "curl_handles.hpp"
+#include "url_parts.hpp"
 
 namespace shell {
 namespace {
@@ -23,19 +23,7 @@ CURLM* make_multi() {
 
 /// What the six a host are counted by: scheme, host and port, as the
 /// address names them.
-std::string host_key(const std::string& url) {
-  CurlUrl u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return url;
-  std::string key;
-  for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-    char* text = nullptr;
-    if (curl_url_get(u.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK) return url;
-    CurlText owned(text);
-    key += ascii_lower(owned.get());
-    key += '|';
-  }
-  return key;
-}
+std::string host_key(const std::string& url) { return origin_of(url).value_or(url); }
 
 // The longest the loop sleeps with nothing to do; a job posted or a socket
 // that becomes ready wakes it at once.

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "ascii.hpp"
-#include "curl_handles.hpp"
+#include "url_parts.hpp"
 
 namespace shell {
 namespace {
@@ -47,21 +47,16 @@ std::string process_env(const std::string& name) {
 
 ProxyChoice choose_proxy(const std::string& url, const EnvLookup& env) {
   // Read as libcurl reads the address it is given.
-  CurlUrl u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(),
-                         CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
-    return {};  // libcurl refuses the address: nothing is sent anywhere
-  char* scheme = nullptr;
-  char* host = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return {};
-  const CurlText scheme_text(scheme);
-  if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return {};
-  const CurlText host_text(host);
+  const CurlUrl u = parse_url(url, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+  if (!u) return {};  // libcurl refuses the address: nothing is sent anywhere
+  const auto scheme = url_part(u, CURLUPART_SCHEME);
+  const auto host = url_part(u, CURLUPART_HOST);
+  if (!scheme || !host) return {};
 
   ProxyChoice choice;
   choice.no_proxy = either_case(env, "no_proxy");
-  if (is_loopback(host)) return choice;
-  choice.proxy = either_case(env, ascii_lower(scheme) + "_proxy");
+  if (is_loopback(*host)) return choice;
+  choice.proxy = either_case(env, ascii_lower(*scheme) + "_proxy");
   if (choice.proxy.empty()) choice.proxy = either_case(env, "all_proxy");
   return choice;
 }

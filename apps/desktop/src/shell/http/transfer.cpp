@@ -8,6 +8,7 @@
 #include "ascii.hpp"
 #include "curl_handles.hpp"
 #include "proxy_env.hpp"
+#include "url_parts.hpp"
 
 namespace shell {
 namespace {
@@ -136,34 +137,6 @@ bool body_header(std::string_view name) {
 bool hidden_response_header(std::string_view name) {
   const std::string n = ascii_lower(name);
   return n == "set-cookie" || n == "set-cookie2";
-}
-
-/// The address as libcurl reads it, or null.
-CurlUrl parse_url(const std::string& url) {
-  CurlUrl u(curl_url());
-  if (u && curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) u.reset();
-  return u;
-}
-
-/// One part of a parsed address, or nothing when it has none.
-std::optional<std::string> url_part(const CurlUrl& u, CURLUPart part, unsigned flags = 0) {
-  char* text = nullptr;
-  if (curl_url_get(u.get(), part, &text, flags) != CURLUE_OK) return std::nullopt;
-  CurlText owned(text);
-  return std::string(owned.get());
-}
-
-std::optional<std::string> origin_of(const std::string& url) {
-  const CurlUrl u = parse_url(url);
-  if (!u) return std::nullopt;
-  std::string origin;
-  for (auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
-    auto text = url_part(u, part, CURLU_DEFAULT_PORT);
-    if (!text) return std::nullopt;
-    origin += ascii_lower(*text);
-    origin += '|';
-  }
-  return origin;
 }
 
 bool is_redirect(long status) {
