@@ -108,10 +108,10 @@ shell::Result<PrinterList> daftar_printer(Spooler& spooler) {
   return list;
 }
 
-shell::Status kirim_ke_printer(Spooler& spooler, const std::string& name,
-                               std::span<const std::uint8_t> bytes) {
+shell::Status kirim_ke_printer(Spooler& spooler, const std::string& name, std::span<const std::uint8_t> bytes,
+                               std::chrono::steady_clock::time_point asked) {
   PrinterHandle handle{};
-  if (!spooler.open_printer(name.c_str(), handle))
+  if (!spooler.open_printer(name.c_str(), asked, handle))
     return shell::fail("Printer \"" + name + "\" tidak bisa dibuka" + kode(spooler.last_error()));
   Job job(spooler, handle);
 
@@ -135,6 +135,7 @@ shell::Status kirim_ke_printer(Spooler& spooler, const std::string& name,
 
 void cetak_raw(shell::Runtime& runtime, std::shared_ptr<Spooler> spooler, std::string printer,
                std::vector<std::uint8_t> data, std::function<void(shell::Status)> done) {
+  const auto asked = std::chrono::steady_clock::now();
   if (trim_white_space(printer).empty()) {
     done(shell::fail("Printer struk belum dipilih"));
     return;
@@ -148,11 +149,11 @@ void cetak_raw(shell::Runtime& runtime, std::shared_ptr<Spooler> spooler, std::s
     }
   };
   auto answer = std::make_shared<Answer>(std::move(done));
-  auto job = [&runtime, answer, spooler = std::move(spooler), printer = std::move(printer),
+  auto job = [&runtime, answer, asked, spooler = std::move(spooler), printer = std::move(printer),
               data = std::move(data)]() mutable {
     shell::Status status = shell::ok();
     try {
-      status = kirim_ke_printer(*spooler, printer, data);
+      status = kirim_ke_printer(*spooler, printer, data, asked);
     } catch (const std::exception& e) {
       status = shell::fail(std::string("Pencetakan terhenti: ") + e.what());
     } catch (...) {

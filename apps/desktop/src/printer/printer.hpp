@@ -2,6 +2,7 @@
 // print, on top of the Spooler seam.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,14 +34,16 @@ nlohmann::ordered_json ke_json(const PrinterList& list);
 shell::Result<PrinterList> daftar_printer(Spooler& spooler);
 
 /// One print job: `bytes` as the single raw document "Struk kasir" of the
-/// printer `name`. Blocks until the spooler has it.
-shell::Status kirim_ke_printer(Spooler& spooler, const std::string& name,
-                               std::span<const std::uint8_t> bytes);
+/// printer `name`, for a print asked for at `asked`. Blocks until the
+/// spooler has it.
+shell::Status kirim_ke_printer(Spooler& spooler, const std::string& name, std::span<const std::uint8_t> bytes,
+                               std::chrono::steady_clock::time_point asked);
 
 /// The raw print command: refuses a blank printer name, otherwise runs
 /// kirim_ke_printer on the runtime's pool for blocking work and calls
-/// `done` with its outcome from a task on a worker thread. Returns at once;
-/// `done` is called exactly once.
+/// `done` with its outcome from a task on a worker thread. The print counts
+/// as asked for now, however long it then waits for a thread of the pool.
+/// Returns at once; `done` is called exactly once.
 void cetak_raw(shell::Runtime& runtime, std::shared_ptr<Spooler> spooler, std::string printer,
                std::vector<std::uint8_t> data, std::function<void(shell::Status)> done);
 

@@ -106,7 +106,7 @@ class FakeSpooler final : public Spooler {
     return true;
   }
 
-  bool open_printer(const char* name, PrinterHandle& handle) override {
+  bool open_printer(const char* name, std::chrono::steady_clock::time_point, PrinterHandle& handle) override {
     const std::uintptr_t h = next_handle_++;
     const int n = record(kOpen, h, "open_printer \"" + std::string(name) + "\"");
     if (auto e = failure(kOpen, n)) return error(*e);

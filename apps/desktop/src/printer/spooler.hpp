@@ -6,6 +6,7 @@
 // the same thread gives the spooler's number for the failure.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,8 +48,12 @@ class Spooler {
   /// an empty buffer, the size query.
   virtual bool default_printer(std::span<char> buffer, std::size_t& size) = 0;
 
-  /// Opens the printer of the NUL-terminated UTF-8 `name`.
-  virtual bool open_printer(const char* name, PrinterHandle& handle) = 0;
+  /// Opens the printer of the NUL-terminated UTF-8 `name` for a print that
+  /// was asked for at `asked`. A spooler that bounds how long a print waits
+  /// for it counts from then, so that a print that waited for a thread has
+  /// used up that much of its time.
+  virtual bool open_printer(const char* name, std::chrono::steady_clock::time_point asked,
+                            PrinterHandle& handle) = 0;
   /// Starts the printer's one document; from here on the spooler holds a job.
   virtual bool start_doc(PrinterHandle handle, const DocInfo& doc) = 0;
   virtual bool start_page(PrinterHandle handle) = 0;

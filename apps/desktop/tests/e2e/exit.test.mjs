@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:tls';
-import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startDisplay,
@@ -103,12 +103,12 @@ async function startProgram() {
 
 /**
  * Closes the window as its close button does and gives the program's exit
- * status; a program still there after 20 s is killed and gives 'hung'.
+ * status; a program still there after `limitMs` is killed and gives 'hung'.
  */
-async function closeWindow(pid) {
+async function closeWindow(pid, limitMs = 20000) {
   await x(display, 'wmctrl', ['-c', 'Kasir']);
   const ended = () => existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim();
-  let status = await waitFor(ended, 20000, 'the program to end').catch(() => null);
+  let status = await waitFor(ended, limitMs, 'the program to end').catch(() => null);
   if (status === null) {
     process.kill(Number(pid), 'SIGKILL');
     await waitFor(ended, 5000, 'the killed program to end');
@@ -238,5 +238,64 @@ for (const [name, data, inPage, pauseMs] of [
     assert.equal(jobs.length, before + 1, `one job more in the queue (the program ended with ${status})`);
     assert.ok(readFileSync(jobs[before]).equals(Buffer.from(data)), `${data.length} bytes arrive unchanged`);
     assert.equal(status, 0);
+  });
+}
+
+// More receipts than the blocking pool has threads (32), queued for a print
+// service that hangs: each print gives up 30 s after it was asked for,
+// whether it was under way or still waiting for a thread, so the program
+// ends within about 31 s of the close however many are queued. A service
+// that answers again within that time still gets every receipt, the one
+// sent last as well.
+const lastReceipt = [0x1b, 0x40, ...Buffer.from('TOKO MAJU\nStruk terakhir sebelum tutup\n'), 0x1d, 0x56, 0x00];
+
+for (const [name, count, answersAfterMs] of [
+  ['40 receipts queued for a print service that hangs', 40, null],
+  ['100 receipts queued for a print service that hangs', 100, null],
+  ['100 receipts and one more queued for a print service that answers again 2 s after the close', 100, 2000],
+]) {
+  test(`closing the window with ${name} ends within 35 s with status 0`, async () => {
+    const pid = await startProgram();
+    assert.deepEqual(await invokeFromPage(driver, 'daftar_printer', {}), {
+      ok: true,
+      value: { printers: ['kasir'], bawaan: null },
+    });
+    const before = cups.jobs('kasir').length;
+    const last = answersAfterMs === null ? null : lastReceipt;
+    let status;
+    let closedAt;
+    await cups.signal('STOP');
+    try {
+      await driver.execute(
+        `const [data, count, last] = arguments;
+         const print = (bytes) => window.__LINTARA__.invoke('cetak_raw', { printer: 'kasir', data: bytes }).catch(() => {});
+         for (let i = 0; i < count; i++) print(data);
+         if (last) print(last);
+         return true;`,
+        [receipt, count, last],
+      );
+      closedAt = Date.now();
+      const resume =
+        answersAfterMs !== null && new Promise((r) => setTimeout(r, answersAfterMs)).then(() => cups.signal('CONT'));
+      status = await closeWindow(pid, 40000);
+      await resume;
+    } finally {
+      await cups.signal('CONT');
+    }
+    const seconds = (statSync(statusFile).mtimeMs - closedAt) / 1000;
+    assert.equal(status, 0);
+    assert.ok(seconds <= 35, `the program ended ${seconds.toFixed(1)} s after the close`);
+    if (last) {
+      const all = before + count + 1;
+      const jobs = await waitFor(
+        () => (cups.jobs('kasir').length >= all ? cups.jobs('kasir') : null),
+        30000,
+        'every receipt in the queue',
+      ).catch(() => cups.jobs('kasir'));
+      assert.equal(jobs.length, all, 'every receipt reaches the queue');
+      const sent = jobs.slice(before).map((file) => readFileSync(file));
+      assert.equal(sent.filter((b) => b.equals(Buffer.from(last))).length, 1, 'the last receipt arrives byte for byte');
+      assert.equal(sent.filter((b) => b.equals(Buffer.from(receipt))).length, count, 'the others arrive byte for byte');
+    }
   });
 }

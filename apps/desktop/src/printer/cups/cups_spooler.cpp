@@ -174,8 +174,13 @@ class CupsSpooler final : public Spooler {
     return succeeded();
   }
 
-  bool open_printer(const char* name, PrinterHandle& handle) override {
-    auto p = std::make_unique<OpenedPrinter>(Clock::now() + waits_.job);
+  bool open_printer(const char* name, Clock::time_point asked, PrinterHandle& handle) override {
+    // The job's time runs from the print's request. One that waited for a
+    // thread until it was up gets the answer of a server that did not
+    // answer in time, without asking the server.
+    const Clock::time_point deadline = asked + waits_.job;
+    if (Clock::now() >= deadline) return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
+    auto p = std::make_unique<OpenedPrinter>(deadline);
     if (!p->connection.ok()) return failed(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE);
 
     // "queue/instance" names an instance of the queue: its options are the

@@ -6,9 +6,12 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "printer/printer.hpp"
@@ -360,6 +363,101 @@ TEST_F(CupsSpoolerTest, TwoJobsAtOnce) {
   EXPECT_EQ(test_support::read_file(kasir[0]), big);
   EXPECT_EQ(test_support::read_file(dapur[0]), small);
 }
+
+struct QueueCase {
+  const char* title;
+  std::size_t prints;
+  std::string printer;                                     // kasir, or its instance kasir/pagi
+  std::optional<std::chrono::milliseconds> answers_after;  // the paused server runs again after this
+  std::string answer;                                      // of every print
+  friend void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.title; }
+};
+
+class QueuedPrintsTest : public CupsSpoolerTest, public testing::WithParamInterface<QueueCase> {};
+
+// The job's wait in these cases, and what a job may take beyond it: a request
+// sent just before the deadline still waits up to 1 s for the server's "100
+// Continue" (libcups's own wait), then one wait step of the connection
+// (0.25 s) before the deadline is seen, and the threads' turns on a busy
+// machine.
+constexpr auto kQueuedJobWait = 4s;
+constexpr auto kBeyondTheWait = 2s;
+
+// More prints than the pool for blocking work has threads, to a server that
+// is paused: the first ones hold every thread until their time is up, the
+// others wait for a thread meanwhile. A job's time counts from its print's
+// request, so each print answers within the job's wait of its own request,
+// however far back in the queue it was; a server that runs again within
+// that time still gets every print.
+TEST_P(QueuedPrintsTest, EachAnswersWithinTheJobsWaitOfItsRequest) {
+  const QueueCase& c = GetParam();
+  ASSERT_GT(c.prints, shell::Runtime::kMaxBlockingThreads);
+  add_queue("kasir");
+  write_user_lpoptions("Dest kasir/pagi\n");
+  const auto spooler = buat_spooler_cups(CupsWaits{.job = kQueuedJobWait});
+  const auto receipt = esc_pos_receipt();
+
+  struct Answers {
+    std::mutex mutex;
+    std::condition_variable given;
+    // Each print's answer, and how long after its request it came.
+    std::vector<std::pair<std::string, std::chrono::steady_clock::duration>> got;
+  };
+  const auto answers = std::make_shared<Answers>();
+  ASSERT_EQ(server->signal("STOP"), "");
+  for (std::size_t i = 0; i < c.prints; ++i) {
+    const auto asked = std::chrono::steady_clock::now();
+    cetak_raw(runtime_, spooler, c.printer, receipt, [answers, asked](shell::Status status) {
+      const auto after = std::chrono::steady_clock::now() - asked;
+      std::lock_guard lock(answers->mutex);
+      answers->got.emplace_back(status.ok() ? "null" : status.error(), after);
+      answers->given.notify_all();
+    });
+  }
+  if (c.answers_after) {
+    std::this_thread::sleep_for(*c.answers_after);
+    EXPECT_EQ(server->signal("CONT"), "");
+  }
+  {
+    std::unique_lock lock(answers->mutex);
+    answers->given.wait_for(lock, 4 * kQueuedJobWait, [&] { return answers->got.size() == c.prints; });
+    EXPECT_EQ(answers->got.size(), c.prints)
+        << "prints answered within " << (4 * kQueuedJobWait).count() << " s";
+    std::size_t late = 0, other = 0;
+    auto longest = std::chrono::steady_clock::duration::zero();
+    for (const auto& [answer, after] : answers->got) {
+      if (answer != c.answer) ++other;
+      if (after > kQueuedJobWait + kBeyondTheWait) ++late;
+      longest = std::max(longest, after);
+    }
+    EXPECT_EQ(other, 0u) << "prints with another answer than " << c.answer;
+    EXPECT_EQ(late, 0u) << "prints answered later than "
+                        << std::chrono::milliseconds(kQueuedJobWait + kBeyondTheWait).count()
+                        << " ms after their request; the last after "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+  }
+
+  ASSERT_EQ(server->signal("CONT"), "");
+  const bool printed = c.answer == "null";
+  EXPECT_EQ(finished_jobs("kasir").size(), printed ? c.prints : 0);
+  if (printed) {
+    const auto files = server->wait_for_captures("kasir", c.prints, 10s);
+    EXPECT_EQ(files.size(), c.prints);
+    for (const auto& file : files) EXPECT_TRUE(test_support::read_file(file) == receipt) << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MoreThanThePoolsThreads, QueuedPrintsTest,
+    testing::Values(QueueCase{"forty_to_a_paused_server", 40, "kasir", std::nullopt,
+                              "Printer \"kasir\" tidak bisa dibuka (kode 1282)"},
+                    QueueCase{"a_hundred_to_a_paused_server", 100, "kasir", std::nullopt,
+                              "Printer \"kasir\" tidak bisa dibuka (kode 1282)"},
+                    // The instance's lookup asks the server more than once.
+                    QueueCase{"forty_to_an_instance_on_a_paused_server", 40, "kasir/pagi", std::nullopt,
+                              "Printer \"kasir/pagi\" tidak bisa dibuka (kode 1282)"},
+                    QueueCase{"forty_to_a_server_that_answers_again_in_time", 40, "kasir", 1s, "null"}),
+    [](const auto& info) { return std::string(info.param.title); });
 
 using test_support::JobCall;
 using test_support::Moment;

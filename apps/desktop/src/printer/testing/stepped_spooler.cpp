@@ -110,8 +110,9 @@ bool SteppedSpooler::enum_printers(std::span<std::byte> buffer, std::size_t& nee
 bool SteppedSpooler::default_printer(std::span<char> buffer, std::size_t& size) {
   return inner_->default_printer(buffer, size);
 }
-bool SteppedSpooler::open_printer(const char* name, PrinterHandle& handle) {
-  return around(JobCall::kOpen, [&] { return inner_->open_printer(name, handle); });
+bool SteppedSpooler::open_printer(const char* name, std::chrono::steady_clock::time_point asked,
+                                  PrinterHandle& handle) {
+  return around(JobCall::kOpen, [&] { return inner_->open_printer(name, asked, handle); });
 }
 bool SteppedSpooler::start_doc(PrinterHandle handle, const DocInfo& doc) {
   return around(JobCall::kStartDoc, [&] { return inner_->start_doc(handle, doc); });

@@ -3,6 +3,7 @@
 // inside it, or just after it returned.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,7 +41,8 @@ class SteppedSpooler final : public Spooler {
 
   bool enum_printers(std::span<std::byte> buffer, std::size_t& needed, std::size_t& count) override;
   bool default_printer(std::span<char> buffer, std::size_t& size) override;
-  bool open_printer(const char* name, PrinterHandle& handle) override;
+  bool open_printer(const char* name, std::chrono::steady_clock::time_point asked,
+                    PrinterHandle& handle) override;
   bool start_doc(PrinterHandle handle, const DocInfo& doc) override;
   bool start_page(PrinterHandle handle) override;
   bool write(PrinterHandle handle, std::span<const std::uint8_t> bytes, std::size_t& written) override;
