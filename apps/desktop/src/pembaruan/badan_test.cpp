@@ -10,6 +10,7 @@
 
 #include "http.hpp"
 #include "shell/testing/loopback_http.hpp"
+#include "shell/testing/redirect_shapes.hpp"
 #include "testing/arsip_zip.hpp"
 #include "testing/tanda_tangan.hpp"
 #include "versi.hpp"
@@ -353,6 +354,39 @@ TEST_F(PerintahPembaruan, InstallsEachKindThroughItsCommandLineAndExits) {
   ASSERT_FALSE(unduhan.empty());
   EXPECT_EQ(unduhan[0].all("Accept"), std::vector<std::string>{"application/octet-stream"});
   EXPECT_EQ(unduhan[0].header("User-Agent"), user_agent_pembaru());
+}
+
+// The manifest and the package each behind a redirect whose body goes on
+// and on (no length, the connection's end to mark it): each redirect is
+// followed as soon as its head is in, so the check answers at once, and
+// the package arrives and its installer starts.
+TEST_F(PerintahPembaruan, RedirectsWhoseBodiesGoOnAreFollowedAtOnce) {
+  testing_http::WireHttp pengalih([this](const testing_http::WireRequest& r) {
+    return testing_http::streaming("HTTP/1.1 302 Found\r\nLocation: " + server.url(r.target) +
+                                   "\r\nConnection: close\r\n\r\n");
+  });
+  sajikan("/paket", {200, "OK", {{"Content-Type", "application/octet-stream"}}, kMsi});
+  manifest({{"version", "0.8.0"},
+            {"platforms",
+             {{"windows-x86_64-nsis",
+               {{"url", pengalih.url("/paket")}, {"signature", kunci.tanda_tangani(kMsi)}}}}}});
+
+  const auto mulai = std::chrono::steady_clock::now();
+  auto jawab = cek(pengalih.url("/"));
+  EXPECT_LT(std::chrono::steady_clock::now() - mulai, 1s);
+  ASSERT_TRUE(jawab) << jawab.error();
+  EXPECT_EQ(jawab->dump(), R"({"versi":"0.8.0","catatan":null})");
+
+  auto hasil = pasang();
+  ASSERT_TRUE(hasil) << hasil.error();
+  ASSERT_EQ(peluncur->diluncurkan.size(), 1u);
+  EXPECT_EQ(keluar, std::vector<int>{0});
+  ASSERT_EQ(berkas_sementara().size(), 1u);
+  EXPECT_EQ(baca(berkas_sementara()[0]), kMsi);
+  const auto dialihkan = pengalih.requests();
+  ASSERT_EQ(dialihkan.size(), 2u);
+  EXPECT_EQ(dialihkan[0].target, "/unduh/pembaruan-windows.json");
+  EXPECT_EQ(dialihkan[1].target, "/paket");
 }
 
 TEST_F(PerintahPembaruan, AProgramStartedWithoutArgumentsPassesNone) {

@@ -32,11 +32,12 @@ std::string bagian(const shell::CurlUrl& u, CURLUPart part, unsigned flags = 0) 
   return shell::url_part(u, part, flags).value_or("");
 }
 
-/// The address of a redirect hop to `tujuan` (absolute, as libcurl gives
-/// it), made as libcurl's own following made it: unsafe bytes encoded, and
-/// the user and password of the request's first address `awal` only on
-/// the first address's scheme, host and port. Empty when it cannot be read.
-std::string alamat_hop(const std::string& awal, const char* tujuan) {
+/// The address of a redirect hop to `tujuan` (the location resolved as
+/// libcurl resolves it), made as libcurl's own following made it: unsafe
+/// bytes encoded, and the user and password of the request's first
+/// address `awal` only on the first address's scheme, host and port. Empty
+/// when it cannot be read.
+std::string alamat_hop(const std::string& awal, const std::string& tujuan) {
   const shell::CurlUrl u =
       shell::parse_url(tujuan, CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME);
   const shell::CurlUrl pertama = shell::parse_url(awal, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
@@ -107,7 +108,7 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
   void kirim() {
     CURL* h = easy_.get();
     galat_[0] = '\0';
-    lokasi_ = false;
+    lokasi_.clear();
     curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
     if (shell::set_proxy(h, url_) != CURLE_OK) return akhiri(shell::fail("out of memory"));
     berjalan_ = true;
@@ -117,11 +118,14 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
   void hop_selesai(CURLcode rc) {
     berjalan_ = false;
     if (rc != CURLE_OK) return akhiri(shell::fail(galat_[0] ? galat_ : curl_easy_strerror(rc)));
-    if (const char* tujuan = pengalihan()) {
+    if (mengalihkan()) {
       if (pengalihan_ == kPengalihanMaks)
         return akhiri(shell::fail("Maximum (" + std::to_string(kPengalihanMaks) + ") redirects followed"));
+      // Read from the head: libcurl gives no CURLINFO_REDIRECT_URL for a
+      // hop that ended before its body did.
+      const std::string tujuan = shell::redirect_target(url_, lokasi_);
       url_ = alamat_hop(p_.url, tujuan);
-      if (url_.empty()) return akhiri(shell::fail(std::string("invalid redirect location: ") + tujuan));
+      if (url_.empty()) return akhiri(shell::fail("invalid redirect location: " + tujuan));
       ++pengalihan_;
       return kirim();
     }
@@ -129,20 +133,12 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
     akhiri(std::move(jawaban_));
   }
 
-  /// Where the answer just received redirects to, or null: any 3xx with
-  /// a location, which libcurl's own following went to.
-  const char* pengalihan() const {
-    char* tujuan = nullptr;
-    curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &tujuan);
-    return tujuan;
-  }
-
-  /// Whether the answer being received is such a redirect; libcurl knows
-  /// its target only once the hop has ended.
+  /// Whether the answer being received redirects: any 3xx with a
+  /// location, which libcurl's own following went to.
   bool mengalihkan() const {
     long status = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-    return lokasi_ && status >= 300 && status < 400;
+    return !lokasi_.empty() && status >= 300 && status < 400;
   }
 
   static std::size_t tulis(char* data, std::size_t size, std::size_t count, void* user) {
@@ -157,9 +153,17 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
     a.terakhir_ = Clock::now();
     const std::string_view baris(data, size * count);
     if (baris.starts_with("HTTP/")) {
-      a.lokasi_ = false;  // the head of another answer
-    } else if (baris.size() > 9 && shell::ascii_iequals(baris.substr(0, 9), "location:")) {
-      a.lokasi_ = a.lokasi_ || baris.find_first_not_of(" \t\r\n", 9) != std::string_view::npos;
+      a.lokasi_.clear();  // the head of another answer
+    } else if (a.lokasi_.empty() && baris.size() > 9 &&
+               shell::ascii_iequals(baris.substr(0, 9), "location:")) {
+      // The first that is not empty, as libcurl takes it.
+      const auto awal = baris.find_first_not_of(" \t\r\n", 9);
+      if (awal != std::string_view::npos)
+        a.lokasi_ = baris.substr(awal, baris.find_last_not_of(" \t\r\n") + 1 - awal);
+    } else if (baris.find_first_not_of("\r\n") == std::string_view::npos && a.mengalihkan()) {
+      // The head is in, and it redirects: the next hop needs nothing of
+      // the body, which is never read.
+      a.loop_.end_after_head(a.easy_.get());
     }
     return size * count;
   }
@@ -195,7 +199,7 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
   SelesaiAmbil selesai_;
   std::string url_;  // of the hop under way
   int pengalihan_ = 0;
-  bool lokasi_ = false;  // the answer being received has a location
+  std::string lokasi_;  // of the answer being received, or empty
   shell::CurlEasy easy_;
   shell::CurlSlist headers_;
   JawabanHttp jawaban_;

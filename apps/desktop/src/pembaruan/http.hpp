@@ -32,9 +32,10 @@ struct JawabanHttp {
 
 using SelesaiAmbil = std::function<void(shell::Result<JawabanHttp>)>;
 
-/// Redirects are followed (at most ten), each hop through the proxy that
-/// the proxy environment variables give its own address (none for a
-/// loopback host; see shell/http/proxy_env.hpp); server certificates and
+/// Redirects are followed (at most ten) as soon as their head is in, their
+/// bodies never read, each hop through the proxy that the proxy
+/// environment variables give its own address (none for a loopback host;
+/// see shell/http/proxy_env.hpp); server certificates and
 /// host names are checked against the system's store. Any status is a
 /// response; only a transport failure fails. Returns at once; `selesai` is
 /// called once, from a task on a worker of `runtime`.

@@ -6,6 +6,7 @@
 
 #include "shell/testing/loopback_http.hpp"
 #include "shell/testing/proxy.hpp"
+#include "shell/testing/redirect_shapes.hpp"
 
 namespace pembaruan {
 namespace {
@@ -14,18 +15,26 @@ using testing_http::LoopbackHttp;
 using testing_http::ProxyVariables;
 using testing_http::Reply;
 using testing_http::SeenRequest;
+using testing_http::WireAnswer;
+using testing_http::WireHttp;
+using testing_http::WireRequest;
 using namespace std::chrono_literals;
 
 class Ambil : public ::testing::Test {
  protected:
-  /// A GET of `url` with plain http allowed, waited for.
-  shell::Result<JawabanHttp> get(const std::string& url) {
+  /// A GET of `url` with plain http allowed and the manifest's time-out.
+  static PermintaanHttp permintaan(const std::string& url) {
     PermintaanHttp p;
     p.url = url;
     p.accept = "application/json";
     p.user_agent = user_agent_pembaru();
     p.batas_waktu = 10s;
     p.izinkan_http = true;
+    return p;
+  }
+  shell::Result<JawabanHttp> get(const std::string& url) { return get(permintaan(url)); }
+  /// The request's answer, waited for.
+  shell::Result<JawabanHttp> get(PermintaanHttp p) {
     auto janji = std::make_shared<std::promise<shell::Result<JawabanHttp>>>();
     auto hasil = janji->get_future();
     ambil(runtime, std::move(p), [janji](shell::Result<JawabanHttp> h) { janji->set_value(std::move(h)); });
@@ -102,6 +111,81 @@ TEST_F(Ambil, FollowsRedirects) {
   auto away = get(with_user + "/lain");
   ASSERT_TRUE(away) << away.error();
   EXPECT_EQ(away->body, "lain ");
+}
+
+// A redirect goes on to its target as soon as its head is in, whatever its
+// body does. Its connection carries the next hop when the body came whole
+// with the head, and is closed otherwise, the body unread.
+TEST_F(Ambil, ARedirectIsFollowedOnceItsHeadIsIn) {
+  auto shapes = testing_http::redirect_shapes();
+  // Any 3xx with a location redirects, as with libcurl's own following.
+  shapes.push_back({"304 with a location, no body",
+                    testing_http::at_once("HTTP/1.1 304 Not Modified\r\nLocation: /akhir\r\n\r\n"), true});
+  for (const auto& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    WireHttp server([&](const WireRequest& r) {
+      return r.target == "/akhir" ? testing_http::redirect_target_answer(r) : shape.answer;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    auto jawab = get(server.url("/unduh/pembaruan-windows.json"));
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(jawab) << jawab.error();
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(jawab->status, 200);
+    EXPECT_EQ(jawab->body, "akhir");
+
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].target, "/akhir");
+    EXPECT_EQ(seen[1].connection, shape.reused ? 1u : 2u);
+    if (!shape.reused) {
+      EXPECT_TRUE(server.wait_closed(1, 2s));
+    }
+  }
+}
+
+// Both limits are the whole request's, over every hop: the time-out counts
+// from the first hop's start, the limit on receiving nothing from the last
+// byte received on any hop.
+TEST_F(Ambil, TheLimitsHoldAcrossRedirectHops) {
+  const auto late = [](WireAnswer a, std::chrono::milliseconds delay) {
+    a.delay = delay;
+    return a;
+  };
+  const WireAnswer redirect =
+      testing_http::at_once("HTTP/1.1 302 Found\r\nLocation: /akhir\r\nContent-Length: 0\r\n\r\n");
+  const WireAnswer target = testing_http::at_once("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nakhir");
+  const WireAnswer silent = testing_http::at_once("", WireAnswer::Then::hold);
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds batas_waktu, batas_diam;
+    WireAnswer first, second;
+    std::string error;  // none: the target's answer
+  } cases[] = {
+      {"each hop within the time-out, both together not", 600ms, 0ms, late(redirect, 400ms),
+       late(target, 400ms), "no complete answer within 600 ms"},
+      {"each hop's wait within the limit on receiving nothing", 0ms, 500ms, late(redirect, 300ms),
+       late(target, 300ms), ""},
+      {"a silent hop after a redirect whose body goes on", 0ms, 500ms,
+       testing_http::streaming("HTTP/1.1 302 Found\r\nLocation: /akhir\r\nConnection: close\r\n\r\n"), silent,
+       "no data received for 500 ms"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WireHttp server([&](const WireRequest& r) { return r.target == "/akhir" ? c.second : c.first; });
+    PermintaanHttp p = permintaan(server.url("/paket"));
+    p.batas_waktu = c.batas_waktu;
+    p.batas_diam = c.batas_diam;
+    auto jawab = get(std::move(p));
+    EXPECT_EQ(server.requests().size(), 2u);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(jawab);
+      EXPECT_EQ(jawab.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(jawab) << jawab.error();
+    EXPECT_EQ(jawab->body, "akhir");
+  }
 }
 
 TEST_F(Ambil, TheProxyVariablesPickTheProxy) {

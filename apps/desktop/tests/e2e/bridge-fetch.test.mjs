@@ -5,12 +5,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { startDisplay, openProgram, withBridgeFetch } from './harness.mjs';
+import { startDisplay, openProgram, withBridgeFetch, startEndlessRedirects, waitFor } from './harness.mjs';
 
 let display;
 let driver;
 let server;
 let origin;
+let endless;
 const received = [];
 
 before(async () => {
@@ -71,6 +72,8 @@ before(async () => {
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   origin = `http://127.0.0.1:${server.address().port}`;
+  // Redirects to the address in their query's "ke".
+  endless = await startEndlessRedirects((path) => decodeURIComponent(new URL(path, origin).searchParams.get('ke')));
   display = await startDisplay();
   driver = await openProgram(display);
 });
@@ -79,6 +82,7 @@ after(async () => {
   await driver?.stop();
   await display?.stop();
   server?.close();
+  endless?.stop();
 });
 
 /**
@@ -184,6 +188,35 @@ test("redirect 'manual' sends one hop and gives the redirect answer itself", asy
     assert.equal(answer.body, 'pindah');
     assert.equal(answer.redirected, false);
   }
+});
+
+test("redirect 'follow' goes on as soon as the redirect's head is in, where the web view waits for its body", async () => {
+  // A redirect (Connection: close, no length) whose body goes on and on.
+  const { peer, bridge } = await bothInPage(
+    `const started = performance.now();
+     const from = ${JSON.stringify(endless.origin)} + '/alih?ke=' + encodeURIComponent(base + '/akhir');
+     try {
+       const res = await send(from, { signal: AbortSignal.timeout(2000) });
+       return { status: res.status, redirected: res.redirected, url: res.url, body: await res.text(),
+                fast: performance.now() - started < 1000 };
+     } catch (e) {
+       return { error: e.name };
+     }`,
+  );
+  assert.deepEqual(bridge.answers, {
+    status: 200,
+    redirected: true,
+    url: `${origin}/${bridge.seen[0]?.tag}/akhir`,
+    body: 'akhir',
+    fast: true,
+  });
+  assert.equal(bridge.seen.length, 1);
+  // The web view reads a redirect's body to its end before it goes on.
+  assert.deepEqual(peer.answers, { error: 'AbortError' });
+  assert.equal(peer.seen.length, 0);
+  // Both redirects' connections are closed, the bridge's with the body unread.
+  assert.equal(endless.requests.length, 2);
+  await waitFor(() => endless.closed() === 2, 5000, "the redirects' connections to be closed");
 });
 
 test("redirect 'follow' goes on to the target, as with the web view", async () => {

@@ -262,6 +262,54 @@ export function withBridgeFetch(driver, body, args = [], ms = undefined) {
   );
 }
 
+/**
+ * A loopback server whose every answer is a redirect to `locate(path)`
+ * (Connection: close, no length) with a body that goes on, 1 KiB every
+ * 100 ms, until the client closes the connection. `requests` holds the
+ * paths asked for and `closed()` the number of connections the client has
+ * closed.
+ */
+export async function startEndlessRedirects(locate) {
+  const requests = [];
+  const sockets = new Set();
+  let closed = 0;
+  let stopping = false;
+  const server = createServer((socket) => {
+    sockets.add(socket);
+    let head = '';
+    let timer;
+    socket.on('data', (data) => {
+      if (timer) return;
+      head += data.toString('latin1');
+      if (!head.includes('\r\n\r\n')) return;
+      const path = head.split(' ', 2)[1];
+      requests.push(path);
+      socket.write(
+        `HTTP/1.1 302 Found\r\nLocation: ${locate(path)}\r\n` +
+          'Access-Control-Allow-Origin: *\r\nConnection: close\r\n\r\n',
+      );
+      timer = setInterval(() => socket.write(Buffer.alloc(1024, 'x')), 100);
+    });
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      clearInterval(timer);
+      sockets.delete(socket);
+      if (!stopping) closed++;
+    });
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    closed: () => closed,
+    stop() {
+      stopping = true;
+      for (const socket of sockets) socket.destroy();
+      server.close();
+    },
+  };
+}
+
 /** Starts WebKitWebDriver and through it the program, on its cashier page. */
 export async function openProgram(display, driver = new WebDriver(display)) {
   await driver.start();

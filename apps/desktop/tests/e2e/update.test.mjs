@@ -7,12 +7,13 @@ import { createServer } from 'node:http';
 import { createHash, generateKeyPairSync, randomBytes, sign } from 'node:crypto';
 import { mkdirSync, writeFileSync, existsSync, readdirSync, chmodSync } from 'node:fs';
 import { join } from 'node:path';
-import { startDisplay, openProgram, invokeFromPage } from './harness.mjs';
+import { startDisplay, openProgram, invokeFromPage, startEndlessRedirects, waitFor } from './harness.mjs';
 
 let display;
 let driver;
 let server;
 let origin;
+let endless;
 const received = [];
 
 const NOTES = 'Perbaikan cetak struk.\nPemindai lebih cepat.';
@@ -42,14 +43,18 @@ before(async () => {
   const signature = minisignWithFreshKey(PACKAGE);
   server = createServer((req, res) => {
     received.push({ method: req.method, url: req.url, headers: req.headers });
-    if (req.url === '/unduh/pembaruan-windows.json') {
+    // The manifest, and the same one behind the endless redirects, its package behind them too.
+    const site = { '/unduh/pembaruan-windows.json': origin, '/alih/unduh/pembaruan-windows.json': endless.origin };
+    if (site[req.url]) {
       res.writeHead(200, { 'content-type': 'application/json' });
       res.end(
         JSON.stringify({
           version: 'v0.8.0',
           notes: NOTES,
           pub_date: '2024-05-01T08:00:00Z',
-          platforms: { 'windows-x86_64-nsis': { url: `${origin}/paket/Lintara_0.8.0_x64_en-US.msi`, signature } },
+          platforms: {
+            'windows-x86_64-nsis': { url: `${site[req.url]}/paket/Lintara_0.8.0_x64_en-US.msi`, signature },
+          },
         }),
       );
       return;
@@ -64,6 +69,9 @@ before(async () => {
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   origin = `http://127.0.0.1:${server.address().port}`;
+  endless = await startEndlessRedirects((path) =>
+    path === '/unduh/pembaruan-windows.json' ? `${origin}/alih${path}` : `${origin}${path}`,
+  );
 
   display = await startDisplay();
   // A stand-in installer that records being started, and a temporary
@@ -83,6 +91,7 @@ after(async () => {
   await driver?.stop();
   await display?.stop();
   server?.close();
+  endless?.stop();
 });
 
 test('right after start there is no update to install', async () => {
@@ -142,4 +151,25 @@ test('the site address is read as a browser reads it', async () => {
       'foo://toko/unduh/pembaruan-windows.json',
     type: 'string',
   });
+});
+
+test('redirects whose bodies go on are followed once their head is in: the manifest at once, then the whole package', async () => {
+  const begun = Date.now();
+  const answer = await invokeFromPage(driver, 'cek_pembaruan', { server: endless.origin });
+  const took = Date.now() - begun;
+  assert.deepEqual(answer, { ok: true, value: { versi: '0.8.0', catatan: NOTES } });
+  assert.ok(took < 1000, `the check took ${took} ms`);
+
+  const downloads = received.filter((r) => r.url.startsWith('/paket/')).length;
+  // The package arrives whole: its signature is checked (and refused, as the
+  // program's own key signed nothing), so nothing starts.
+  assert.deepEqual(await invokeFromPage(driver, 'pasang_pembaruan', {}), {
+    ok: false,
+    error: 'Pembaruan gagal dipasang: The signature was created with a different key than the one provided',
+    type: 'string',
+  });
+  assert.equal(received.filter((r) => r.url.startsWith('/paket/')).length, downloads + 1);
+  assert.equal(started(), '');
+  assert.deepEqual(endless.requests, ['/unduh/pembaruan-windows.json', '/paket/Lintara_0.8.0_x64_en-US.msi']);
+  await waitFor(() => endless.closed() === 2, 5000, "the redirects' connections to be closed");
 });

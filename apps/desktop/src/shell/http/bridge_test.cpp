@@ -15,6 +15,7 @@
 #include "testing/answers.hpp"
 #include "testing/loopback_http.hpp"
 #include "testing/proxy.hpp"
+#include "testing/redirect_shapes.hpp"
 
 namespace shell {
 namespace {
@@ -24,6 +25,9 @@ using testing_calls::Answer;
 using testing_http::LoopbackHttp;
 using testing_http::Reply;
 using testing_http::SeenRequest;
+using testing_http::WireAnswer;
+using testing_http::WireHttp;
+using testing_http::WireRequest;
 using namespace std::chrono_literals;
 
 /// The bridge's commands granted from window "main" with scopes that admit
@@ -419,6 +423,89 @@ TEST_F(HttpBridgeTest, RedirectFailures) {
   Fetched credentials = fetch_all(config(server.url("/rahasia")));
   EXPECT_EQ(credentials.error, "the address includes credentials");
   EXPECT_EQ(server.requests().size(), before + 1);
+}
+
+// A redirect that is followed goes on to its target as soon as its head is
+// in, whatever its body does; its cookies are kept all the same. Its
+// connection carries the next hop when the body came whole with the head,
+// and is closed otherwise, the body unread.
+TEST_F(HttpBridgeTest, ARedirectIsFollowedOnceItsHeadIsIn) {
+  struct Case {
+    testing_http::RedirectShape shape;
+    const char* method;
+  };
+  std::vector<Case> cases;
+  for (auto& shape : testing_http::redirect_shapes()) cases.push_back({std::move(shape), "GET"});
+  // The redirect of a HEAD request has no body, whatever length it names.
+  const std::string sets_cookie = "Set-Cookie: hop" + std::to_string(cases.size()) + "=1; Path=/\r\n";
+  cases.push_back({{"HEAD, a length and no body",
+                    testing_http::at_once("HTTP/1.1 302 Found\r\nLocation: /akhir\r\n" + sets_cookie +
+                                          "Content-Length: 1000\r\n\r\n"),
+                    true},
+                   "HEAD"});
+  for (std::size_t n = 0; n < cases.size(); ++n) {
+    const Case& c = cases[n];
+    SCOPED_TRACE(c.shape.name);
+    WireHttp server([&](const WireRequest& r) {
+      return r.target == "/akhir" ? testing_http::redirect_target_answer(r) : c.shape.answer;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    Fetched f = fetch_all(config(server.url("/alih"), c.method));
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_EQ(f.error, "");
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(f.head.value.at("status"), 200);
+    EXPECT_EQ(f.head.value.at("url"), server.url("/akhir"));
+    EXPECT_EQ(f.head.value.at("redirected"), true);
+    EXPECT_EQ(f.body, std::string(c.method) == "HEAD" ? "" : "akhir");
+
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].method, c.method);
+    EXPECT_EQ(seen[1].target, "/akhir");
+    const std::string cookie = seen[1].header("cookie");
+    EXPECT_NE(cookie.find("hop" + std::to_string(n) + "=1"), std::string::npos) << cookie;
+    EXPECT_EQ(seen[1].connection, c.shape.reused ? 1u : 2u);
+    if (!c.shape.reused) {
+      EXPECT_TRUE(server.wait_closed(1, 2s));
+    }
+  }
+}
+
+// The other modes on a redirect whose body goes on: "error" fails with the
+// head, the body unread; "manual" hands the page the answer, body and all.
+TEST_F(HttpBridgeTest, RedirectModesErrorAndManualOnABodyThatGoesOn) {
+  const std::string head = "HTTP/1.1 302 Found\r\nLocation: /akhir\r\nConnection: close\r\n\r\n";
+  WireHttp server([&](const WireRequest& r) {
+    if (r.target == "/manual") {
+      // Three pieces, then the end of the body, which the connection's end marks.
+      WireAnswer a = testing_http::streaming(head);
+      a.pieces = 3;
+      return a;
+    }
+    return testing_http::streaming(head);
+  });
+
+  json refused = config(server.url("/error"));
+  refused["clientConfig"]["redirect"] = "error";
+  const auto started = std::chrono::steady_clock::now();
+  Fetched f = fetch_all(refused);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_EQ(f.error, "redirect refused: the request's redirect mode is \"error\"");
+  EXPECT_TRUE(server.wait_closed(1, 2s));
+
+  json manual = config(server.url("/manual"));
+  manual["clientConfig"]["redirect"] = "manual";
+  Fetched m = fetch_all(manual);
+  ASSERT_EQ(m.error, "");
+  EXPECT_EQ(m.head.value.at("status"), 302);
+  EXPECT_EQ(header(m.head.value, "location"), "/akhir");
+  EXPECT_EQ(m.body, std::string(3 * 1024, 'x'));
+
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, "/error");
+  EXPECT_EQ(seen[1].target, "/manual");
 }
 
 // "error" fails at the first redirect answer and "manual" gives the page that

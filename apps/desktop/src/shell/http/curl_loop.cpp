@@ -153,6 +153,13 @@ void CurlLoop::hold(CURL* easy, bool held) {
   }
 }
 
+void CurlLoop::end_after_head(CURL* easy) {
+  auto it = running_.find(easy);
+  if (it == running_.end() || it->second.head_enough) return;
+  it->second.head_enough = true;
+  marked_.push_back(easy);
+}
+
 void CurlLoop::at(Clock::time_point when, std::function<void()> job) {
   if (!ending_) timers_.emplace(when, std::move(job));
 }
@@ -173,6 +180,7 @@ void CurlLoop::run() {
     jobs.clear();
     if (ending_) {
       timers_.clear();
+      marked_.clear();
       while (!running_.empty()) take(running_.begin()->first)(CURLE_ABORTED_BY_CALLBACK);
       continue;
     }
@@ -180,6 +188,7 @@ void CurlLoop::run() {
     admit_waiting();
     curl_multi_perform(multi_, &still_running);
     finish_transfers();
+    end_marked_transfers();
     run_timers();
     admit_waiting();
     curl_multi_poll(multi_, nullptr, 0, wait_ms(), nullptr);
@@ -192,7 +201,26 @@ void CurlLoop::finish_transfers() {
     if (msg->msg != CURLMSG_DONE) continue;
     CURL* const easy = msg->easy_handle;
     const CURLcode code = msg->data.result;
-    if (auto done = take(easy)) done(code);
+    auto it = running_.find(easy);
+    if (it == running_.end()) continue;
+    // What came after a head that was all the transfer needed is no
+    // concern of its caller, a failure of it neither.
+    const bool head_enough = it->second.head_enough;
+    if (auto done = take(easy)) done(head_enough ? CURLE_OK : code);
+  }
+}
+
+void CurlLoop::end_marked_transfers() {
+  std::vector<CURL*> marked;
+  marked.swap(marked_);
+  for (CURL* easy : marked) {
+    // Gone, or taken back and added again, since it was marked.
+    auto it = running_.find(easy);
+    if (it == running_.end() || !it->second.head_enough) continue;
+    // Out of libcurl's multi handle before its answer has ended: libcurl
+    // closes the connection (cancels the stream, over HTTP/2) rather than
+    // read the rest.
+    if (auto done = take(easy)) done(CURLE_OK);
   }
 }
 

@@ -68,6 +68,14 @@ class CurlLoop {
   /// transfer's own callbacks; like `add`, it lets transfers in once the
   /// loop is back between libcurl's calls.
   void hold(CURL* easy, bool held);
+  /// Ends the transfer of `easy` once the loop is back between libcurl's
+  /// calls, when its answer's head is all its caller needs (a redirect
+  /// that is followed). One whose answer libcurl has received whole by
+  /// then ends as usual, keeping its connection for the next request;
+  /// any other leaves with the rest of its body unread, its connection
+  /// closed (over HTTP/2, its stream cancelled). Either way `done` then
+  /// sees CURLE_OK. Safe inside the transfer's own callbacks.
+  void end_after_head(CURL* easy);
   /// Calls `job` once `when` has come.
   void at(Clock::time_point when, std::function<void()> job);
 
@@ -77,6 +85,7 @@ class CurlLoop {
     std::string host;
     bool admitted = false;  // in libcurl's multi handle
     bool held = false;
+    bool head_enough = false;  // `end_after_head` was asked for
   };
   struct Host {
     int active = 0;  // admitted and not held
@@ -85,6 +94,8 @@ class CurlLoop {
 
   void run();
   void finish_transfers();
+  /// Ends the transfers that `end_after_head` marked and libcurl has not.
+  void end_marked_transfers();
   void run_timers();
   int wait_ms() const;
   /// Takes `easy` out of the loop's books (and libcurl's multi handle) and
@@ -106,6 +117,7 @@ class CurlLoop {
   std::unordered_map<CURL*, Entry> running_;
   std::unordered_map<std::string, Host> hosts_;
   bool admissions_due_ = false;
+  std::vector<CURL*> marked_;  // by `end_after_head`
   // Handles that could not start, told so from a job of their own; the
   // number tells a refusal from a later one of a reused handle.
   std::unordered_map<CURL*, std::pair<std::uint64_t, std::function<void(CURLcode)>>> refused_;

@@ -174,7 +174,7 @@ struct Transfer::Hop {
   std::string reason;
   HeaderList headers;
   bool final_head = false;  // the head that ends this hop's header blocks
-  bool redirect = false;    // that head is a redirect to act on: its body is dropped
+  bool redirect = false;    // that head is a redirect to act on: its body is never read
   bool delivered = false;   // handed to the sink
 
   void status_line(std::string_view line) {
@@ -213,6 +213,14 @@ struct Transfer::Hop {
     return std::any_of(headers.begin(), headers.end(),
                        [](auto& h) { return ascii_iequals(h.first, "location"); });
   }
+
+  /// Where the redirect leads, as libcurl reads it: the first Location
+  /// that is not empty.
+  std::optional<std::string> location() const {
+    for (const auto& [name, value] : headers)
+      if (ascii_iequals(name, "location") && !value.empty()) return value;
+    return std::nullopt;
+  }
 };
 
 void Transfer::end_of_head() {
@@ -224,6 +232,8 @@ void Transfer::end_of_head() {
   if (is_redirect(hop.status) && spec_.redirect != RedirectMode::manual &&
       (spec_.redirect == RedirectMode::error || hop.has_location())) {
     hop.redirect = true;
+    // The request goes on, or fails, with this head alone.
+    loop_.end_after_head(easy_.get());
     return;
   }
   HttpHead head;
@@ -385,11 +395,12 @@ void Transfer::hop_done(CURLcode code) {
   if (spec_.redirect == RedirectMode::error)
     return finish("redirect refused: the request's redirect mode is \"error\"");
 
-  char* target = nullptr;
-  curl_easy_getinfo(easy_.get(), CURLINFO_REDIRECT_URL, &target);
-  if (!target) return finish("invalid redirect location");
+  // Read from the head: libcurl gives no CURLINFO_REDIRECT_URL for a
+  // transfer that ended before its body did.
+  const auto location = hop.location();
+  if (!location) return finish("invalid redirect location");
   if (redirects_ == kMaxRedirects) return finish("too many redirects");
-  const std::string next = clean_url(target);
+  const std::string next = clean_url(redirect_target(spec_.url, *location));
   if (!admits_(next)) return finish(scope_refusal(next));
   if (includes_credentials(next)) return finish(kCredentialsRefusal);
 

@@ -1,6 +1,7 @@
 // One request of the HTTP bridge carried out on libcurl the way a browser's
 // fetch carries it out: redirects handled by the request's redirect mode
-// and the fetch rules, cookies only when its credentials mode allows them,
+// and the fetch rules, each acted on once its head is in (its body is never
+// read), cookies only when its credentials mode allows them,
 // the final response's head handed over as soon as it is complete, its body
 // streamed. Transfers run on the network loop, one easy handle each.
 #pragma once

@@ -31,4 +31,13 @@ std::optional<std::string> origin_of(const CurlUrl& u) {
 
 std::optional<std::string> origin_of(const std::string& url) { return origin_of(parse_url(url)); }
 
+std::string redirect_target(const std::string& from, const std::string& location) {
+  // The request's address as libcurl reads CURLOPT_URL, then the location
+  // read against it as libcurl reads a redirect that it does not follow.
+  const CurlUrl u = parse_url(from, CURLU_GUESS_SCHEME | CURLU_NON_SUPPORT_SCHEME);
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, location.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    return location;
+  return url_part(u, CURLUPART_URL).value_or(location);
+}
+
 }  // namespace shell

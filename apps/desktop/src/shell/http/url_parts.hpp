@@ -1,5 +1,6 @@
 // Reading an address the way libcurl reads it: the parsed address, one of
-// its parts, and its origin (scheme, host and port).
+// its parts, its origin (scheme, host and port), and where a redirect from
+// it leads.
 #pragma once
 
 #include <optional>
@@ -20,5 +21,11 @@ std::optional<std::string> url_part(const CurlUrl& u, CURLUPart part, unsigned f
 /// cannot be read.
 std::optional<std::string> origin_of(const CurlUrl& u);
 std::optional<std::string> origin_of(const std::string& url);
+
+/// The address that a redirect answer to a request for `from` leads to,
+/// its `location` (the Location header's value) resolved as libcurl
+/// resolves it for CURLINFO_REDIRECT_URL; a location that libcurl cannot
+/// read so stands as it is written.
+std::string redirect_target(const std::string& from, const std::string& location);
 
 }  // namespace shell

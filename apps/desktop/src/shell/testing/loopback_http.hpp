@@ -2,25 +2,21 @@
 // connection, one request per connection, answers made by a handler.
 #pragma once
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "loopback_listener.hpp"
 
 namespace testing_http {
 
@@ -69,42 +65,11 @@ class LoopbackHttp {
  public:
   using Handler = std::function<Reply(const SeenRequest&)>;
 
-  explicit LoopbackHttp(Handler handler) : handler_(std::move(handler)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::listen(listener_, 64) != 0)
-      throw std::runtime_error("loopback server cannot listen");
-    socklen_t len = sizeof addr;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    if (::pipe2(wake_, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    acceptor_ = std::thread([this] { accept_loop(); });
-  }
+  explicit LoopbackHttp(Handler handler) : handler_(std::move(handler)) {}
 
-  ~LoopbackHttp() {
-    stopping_ = true;
-    char c = 0;
-    (void)!::write(wake_[1], &c, 1);
-    acceptor_.join();
-    std::vector<std::thread> workers;
-    {
-      std::lock_guard lock(m_);
-      workers = std::move(workers_);
-    }
-    for (auto& t : workers) t.join();
-    ::close(listener_);
-    ::close(wake_[0]);
-    ::close(wake_[1]);
-  }
-
-  int port() const { return port_; }
+  int port() const { return listener_.port(); }
   std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
+    return "http://127.0.0.1:" + std::to_string(port()) + path;
   }
 
   std::vector<SeenRequest> requests() {
@@ -125,24 +90,10 @@ class LoopbackHttp {
   }
 
  private:
-  void accept_loop() {
-    for (;;) {
-      pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) continue;
-      if (fds[1].revents || stopping_) return;
-      const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd < 0) continue;
-      std::lock_guard lock(m_);
-      workers_.emplace_back([this, fd] { serve(fd); });
-    }
-  }
-
   /// Reads until `want` holds or the peer closes; false when stopping or closed.
   bool fill(int fd, std::string& data, const std::function<bool()>& want) {
     while (!want()) {
-      pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-      if (::poll(fds, 2, -1) < 0) continue;
-      if (fds[1].revents) return false;
+      if (listener_.wait_readable(fd, -1) != LoopbackListener::Ready::readable) return false;
       char buf[65536];
       const ssize_t n = ::read(fd, buf, sizeof buf);
       if (n <= 0) return false;
@@ -154,7 +105,7 @@ class LoopbackHttp {
   /// Blocks until the client closes the connection or the server stops.
   void hold(int fd) {
     std::string ignored;
-    if (!fill(fd, ignored, [] { return false; }) && !stopping_) {
+    if (!fill(fd, ignored, [] { return false; }) && !listener_.stopping()) {
       std::lock_guard lock(m_);
       ++closed_by_client_;
       changed_.notify_all();
@@ -173,10 +124,7 @@ class LoopbackHttp {
   void serve(int fd) {
     std::string data;
     std::size_t head_end = std::string::npos;
-    if (!fill(fd, data, [&] { return (head_end = data.find("\r\n\r\n")) != std::string::npos; })) {
-      ::close(fd);
-      return;
-    }
+    if (!fill(fd, data, [&] { return (head_end = data.find("\r\n\r\n")) != std::string::npos; })) return;
     SeenRequest req;
     std::size_t line_end = data.find("\r\n");
     std::string first = data.substr(0, line_end);
@@ -206,7 +154,6 @@ class LoopbackHttp {
     }
     if (reply.never) {
       hold(fd);
-      ::close(fd);
       return;
     }
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) +
@@ -219,27 +166,22 @@ class LoopbackHttp {
     out += "Connection: close\r\n\r\n";
     const std::size_t pieces = no_body ? 1 : std::max<std::size_t>(reply.pieces, 1);
     const std::size_t part = (reply.body.size() + pieces - 1) / pieces;
-    for (std::size_t i = 0; i < pieces && !stopping_; ++i) {
+    for (std::size_t i = 0; i < pieces && !listener_.stopping(); ++i) {
       if (i > 0) std::this_thread::sleep_for(reply.gap);
       if (!no_body) out += reply.body.substr(std::min(i * part, reply.body.size()), part);
       send_all(fd, out);
       out.clear();
     }
     if (reply.announced) hold(fd);
-    ::close(fd);
   }
 
   Handler handler_;
-  int listener_ = -1;
-  int wake_[2] = {-1, -1};
-  int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread acceptor_;
   std::mutex m_;
   std::condition_variable changed_;
-  std::vector<std::thread> workers_;
   std::vector<SeenRequest> seen_;
   std::size_t closed_by_client_ = 0;
+  // Last: it goes first, ending the connections' threads before what they use.
+  LoopbackListener listener_{[this](int fd, std::size_t) { serve(fd); }};
 };
 
 }  // namespace testing_http
