@@ -245,57 +245,89 @@ async function badanFormulir(formulir) {
 }
 
 /**
- * The request as the shell takes it: the address made absolute, the method
- * normalised, the headers as pairs (without those a page may not set) and
- * the body as bytes, with the content type that fetch gives each kind of
- * body, and the redirect and credentials modes, which the shell checks.
+ * @typedef {object} PermintaanDibuat a request as fetch makes it of its arguments
+ * @property {Request} request the web view's own, made with every check it makes
+ * @property {string} url the address made absolute
+ * @property {string} method normalised
+ * @property {Headers} headers the page's
+ * @property {boolean} berbadan whether it carries a body
+ * @property {FormData | null} formulir a form body, put together here
+ * @property {AbortSignal | null} signal
+ * @property {string} redirect
+ * @property {string} credentials
+ * @property {string} integrity
+ */
+
+/**
+ * Makes the request of fetch's arguments as fetch does, before anything
+ * else: every check fails here with a TypeError, and a body that a Request
+ * given as `input` carries is taken from it. The page module's own checks
+ * come first; the web view's Request makes the rest of its own.
  * @param {RequestInfo | URL} input
  * @param {RequestInit} init
+ * @returns {PermintaanDibuat}
  */
-async function susunPermintaan(input, init) {
-  const dariRequest = typeof Request !== 'undefined' && input instanceof Request ? input : null;
-  let alamat;
+function buatPermintaan(input, init) {
+  const dariRequest = input instanceof Request ? input : null;
+  let url;
   try {
-    alamat = new URL(dariRequest ? dariRequest.url : String(input), globalThis.location?.href).href;
+    url = new URL(dariRequest ? dariRequest.url : String(input), globalThis.location?.href).href;
   } catch {
     throw new TypeError(`alamat tidak valid: ${String(input)}`);
   }
+  let method = String(init.method ?? dariRequest?.method ?? 'GET');
+  const baku = METODE_BAKU.find((m) => m === method.toUpperCase());
+  if (baku) method = baku;
+  if (METODE_TERLARANG.includes(method.toUpperCase())) throw new TypeError(`metode ${method} tidak diizinkan`);
+  const berbadan =
+    (init.body !== undefined && init.body !== null) || (dariRequest !== null && dariRequest.body !== null);
+  if (berbadan && (method === 'GET' || method === 'HEAD')) {
+    throw new TypeError(`permintaan ${method} tidak boleh berbadan`);
+  }
+  const headers = new Headers(init.headers ?? dariRequest?.headers ?? undefined);
+  const request = new Request(input, init);
+  const formulir = init.body instanceof FormData ? init.body : null;
+  // A signal given as null in the options takes the Request's away.
+  const signal = init.signal !== undefined ? init.signal : (dariRequest?.signal ?? null);
+  const redirect = String(init.redirect ?? dariRequest?.redirect ?? 'follow');
+  const credentials = String(init.credentials ?? dariRequest?.credentials ?? 'same-origin');
+  const integrity = String(init.integrity ?? dariRequest?.integrity ?? '');
+  return { request, url, method, headers, berbadan, formulir, signal, redirect, credentials, integrity };
+}
 
-  let metode = String(init.method ?? dariRequest?.method ?? 'GET');
-  const baku = METODE_BAKU.find((m) => m === metode.toUpperCase());
-  if (baku) metode = baku;
-  if (METODE_TERLARANG.includes(metode.toUpperCase())) throw new TypeError(`metode ${metode} tidak diizinkan`);
-
-  const kepala = new Headers(init.headers ?? dariRequest?.headers ?? undefined);
+/**
+ * The request as the shell takes it: the headers as pairs (without those a
+ * page may not set) and the body as bytes, with the content type that fetch
+ * gives each kind of body, and the redirect and credentials modes, which
+ * the shell checks.
+ * @param {PermintaanDibuat} dibuat
+ */
+async function susunPermintaan({ request, url, method, headers, berbadan, formulir, redirect, credentials }) {
   let badan = null;
-  if (init.body !== undefined && init.body !== null) {
-    if (metode === 'GET' || metode === 'HEAD') throw new TypeError(`permintaan ${metode} tidak boleh berbadan`);
+  if (berbadan) {
     let jenis;
-    if (typeof FormData !== 'undefined' && init.body instanceof FormData) {
-      ({ jenis, bytes: badan } = await badanFormulir(init.body));
+    if (formulir) {
+      ({ jenis, bytes: badan } = await badanFormulir(formulir));
     } else {
-      // Response does fetch's body extraction for every other kind of body.
-      const wadah = new Response(init.body);
-      jenis = wadah.headers.get('content-type');
-      badan = new Uint8Array(await wadah.arrayBuffer());
+      // The Request did fetch's body extraction for every other kind of body.
+      jenis = request.headers.get('content-type');
+      badan = new Uint8Array(await request.arrayBuffer());
     }
-    if (jenis && !kepala.has('content-type')) kepala.set('content-type', jenis);
-  } else if (init.body === undefined && dariRequest && dariRequest.body !== null) {
-    badan = new Uint8Array(await dariRequest.clone().arrayBuffer());
+    if (jenis && !headers.has('content-type')) headers.set('content-type', jenis);
   }
 
   /** @type {[string, string][]} */
   const pasangan = [];
-  kepala.forEach((nilai, nama) => {
+  headers.forEach((nilai, nama) => {
     if (!kepalaTerlarang(nama, nilai)) pasangan.push([nama, nilai]);
   });
   return {
-    method: metode,
-    url: alamat,
+    method,
+    url,
     headers: pasangan,
     data: badan ? keBase64(badan) : null,
-    redirect: String(init.redirect ?? dariRequest?.redirect ?? 'follow'),
-    credentials: String(init.credentials ?? dariRequest?.credentials ?? 'same-origin'),
+    redirect,
+    credentials,
   };
 }
 
@@ -335,7 +367,11 @@ function bacaPotongan(rid) {
  * which in WebKit collects this stream while the Response still reads it.
  * The shell is asked for the next piece as soon as one arrives, so that
  * the page decodes one piece while the shell sends the next. An abort
- * errors it with the signal's reason, noted in `batal`.
+ * errors it with the signal's reason, noted in `batal`. A transfer that
+ * fails errors it at once, whether the page reads or not: through the
+ * piece asked for ahead, or, while a piece waits here for the page and
+ * nothing is asked of the shell, through a watch on the transfer's end.
+ * As in the web view, what had come and was not yet read is dropped.
  * @param {number} rid
  * @param {AbortSignal | null | undefined} signal
  * @param {Promise<PotonganBadan> | null} pertama the first piece, already asked for
@@ -344,8 +380,10 @@ function bacaPotongan(rid) {
  */
 function aliranBadan(rid, signal, pertama, batal) {
   let selesai = false;
+  // Whether a watch is out, or the transfer has ended well.
+  let diawasi = false;
   /** @type {Promise<PotonganBadan> | null} */
-  let berikut = pertama;
+  let berikut = null;
   /** @type {ReadableStreamDefaultController<Uint8Array>} */
   let kendali;
   const tutup = () => {
@@ -358,11 +396,33 @@ function aliranBadan(rid, signal, pertama, batal) {
     batalkan('plugin:http|fetch_cancel_body', rid);
     kendali.error(catatBatal(batal, signal));
   };
+  /** @param {unknown} galat the transfer's failure; one of our own cancels comes after `selesai` */
+  const gagal = (galat) => {
+    if (selesai) return;
+    tutup();
+    batalkan('plugin:http|fetch_cancel_body', rid);
+    kendali.error(galat);
+  };
+  /** @param {Promise<PotonganBadan>} janji */
+  const mintaDulu = (janji) => {
+    berikut = janji;
+    janji.then((potong) => {
+      if (potong.done || berikut !== janji || diawasi) return;
+      // Still here once the page's task is over: nothing asks the shell
+      // until the page reads again, which it may never do.
+      setTimeout(() => {
+        if (berikut !== janji || diawasi || selesai) return;
+        diawasi = true;
+        panggil('plugin:http|fetch_read_body', { rid, watch: true }).catch(gagal);
+      }, 0);
+    }, gagal);
+  };
   signal?.addEventListener('abort', saatBatal, { once: true });
   return new ReadableStream(
     {
       start(c) {
         kendali = c;
+        if (pertama) mintaDulu(pertama);
       },
       async pull(c) {
         if (selesai) return;
@@ -377,7 +437,7 @@ function aliranBadan(rid, signal, pertama, batal) {
           throw galat;
         }
         if (selesai) return;
-        if (!potong.done) berikut = bacaPotongan(rid);
+        if (!potong.done) mintaDulu(bacaPotongan(rid));
         const bytes = dariBase64(potong.data);
         if (bytes.length > 0) c.enqueue(bytes);
         if (potong.done) {
@@ -544,12 +604,13 @@ async function bacaSemua(aliran) {
  * @returns {Promise<Response>}
  */
 export async function fetch(input, init) {
-  const opsi = init ?? {};
-  const dariRequest = typeof Request !== 'undefined' && input instanceof Request ? input : null;
-  const signal = opsi.signal ?? dariRequest?.signal ?? null;
+  // As fetch: the request is made and checked first, its body taken; only
+  // then is its signal looked at.
+  const dibuat = buatPermintaan(input, init ?? {});
+  const { signal } = dibuat;
   if (signal?.aborted) throw alasanBatal(signal);
-  const clientConfig = await susunPermintaan(input, opsi);
-  const integritas = bacaIntegritas(String(opsi.integrity ?? dariRequest?.integrity ?? ''));
+  const clientConfig = await susunPermintaan(dibuat);
+  const integritas = bacaIntegritas(dibuat.integrity);
   if (signal?.aborted) throw alasanBatal(signal);
 
   const ridJanji = panggil('plugin:http|fetch', { clientConfig });

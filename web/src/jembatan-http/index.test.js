@@ -19,16 +19,25 @@ function unb64(text) {
 /**
  * A stand-in for the shell: answers the five commands from `routes`
  * (url → {status, statusText, headers, chunks}) and records every call.
- * A route may be 'hang' (fetch_send never answers) or an error text.
+ * A route may be 'hang' (fetch_send never answers) or an error text; with
+ * `stall` its transfer goes on after the chunks until `fail` ends it. A
+ * watch answers once the transfer has ended.
  */
 function fakeShell(routes) {
   const calls = [];
   const requests = new Map();
   let next = 0;
   const pending = [];
+  const watches = [];
   const shell = {
     calls,
     pending,
+    watches,
+    /** The transfers fail: what waits on them and whatever asks later hears `message`. */
+    fail(message) {
+      for (const r of requests.values()) r.failed = message;
+      for (const p of [...pending.splice(0), ...watches.splice(0)]) p.reject(message);
+    },
     invoke(command, args) {
       calls.push([command, structuredClone(args)]);
       const name = command.replace('plugin:http|', '');
@@ -42,7 +51,7 @@ function fakeShell(routes) {
       const r = requests.get(args.rid);
       if (name === 'fetch_cancel' || name === 'fetch_cancel_body') {
         requests.delete(args.rid);
-        for (const p of pending.splice(0)) p.reject('request cancelled');
+        for (const p of [...pending.splice(0), ...watches.splice(0)]) p.reject('request cancelled');
         return Promise.resolve(null);
       }
       if (!r) return Promise.reject(`unknown request id ${args.rid}`);
@@ -58,8 +67,14 @@ function fakeShell(routes) {
           rid: args.rid,
         });
       }
+      if (name === 'fetch_read_body' && args.watch) {
+        if (r.failed) return Promise.reject(r.failed);
+        if (!r.route.stall) return Promise.resolve(null);
+        return new Promise((resolve, reject) => watches.push({ resolve, reject }));
+      }
       if (name === 'fetch_read_body') {
         const chunks = r.route.chunks ?? [];
+        if (r.read >= chunks.length && r.failed) return Promise.reject(r.failed);
         if (r.read >= chunks.length && r.route.stall) {
           return new Promise((resolve, reject) => pending.push({ resolve, reject }));
         }
@@ -76,7 +91,7 @@ function fakeShell(routes) {
 /** Header pairs by lower-case name (browsers send them lower-cased). */
 const byName = (pairs) => new Map(pairs.map(([k, v]) => [k.toLowerCase(), v]));
 
-const names = (shell) => shell.calls.map(([c]) => c.replace('plugin:http|', ''));
+const names = (shell) => shell.calls.map(([c, a]) => (a.watch ? 'watch' : c.replace('plugin:http|', '')));
 
 describe('fetch through the shell', () => {
   let shell;
@@ -174,9 +189,9 @@ describe('fetch through the shell', () => {
     const cut = bytes.indexOf(0x80); // inside the dash
     install({ 'https://t.example/': { chunks: [] } });
     shell.invoke = ((inner) => (command, args) => {
-      if (command === 'plugin:http|fetch_read_body') {
+      if (command === 'plugin:http|fetch_read_body' && !args.watch) {
         shell.calls.push([command, args]);
-        const n = shell.calls.filter(([c]) => c === command).length;
+        const n = shell.calls.filter(([c, a]) => c === command && !a.watch).length;
         const part = n === 1 ? bytes.slice(0, cut) : bytes.slice(cut);
         return Promise.resolve({ data: b64(part), done: n === 2 });
       }
@@ -268,6 +283,7 @@ describe('fetch through the shell', () => {
     ];
     const kept = [
       ['X-Client', 'windows/0.7.7'],
+      ['User-Agent', 'kasir-uji/1'],
       ['Authorization', 'Bearer t'],
       ['Content-Type', 'text/plain'],
       ['X-Sec-Token', 'x'],
@@ -344,11 +360,34 @@ describe('fetch through the shell', () => {
     expect(refused.message).toBe('url not allowed on the configured scope: file:///etc/passwd');
   });
 
-  it('refuses what fetch refuses before asking the shell', async () => {
-    await expect(fetch('http://toko.example/', { method: 'GET', body: 'x' })).rejects.toThrow(TypeError);
-    await expect(fetch('http://toko.example/', { method: 'TRACE' })).rejects.toThrow(TypeError);
-    await expect(fetch('http://[bad')).rejects.toThrow(TypeError);
+  it('refuses what fetch refuses before asking the shell, and before looking at the signal', async () => {
+    const aborted = AbortSignal.abort();
+    const cases = [
+      ['http://toko.example/', { method: 'GET', body: 'x' }],
+      ['http://toko.example/', { method: 'HEAD', body: 'x' }],
+      ['http://toko.example/', { method: 'TRACE' }],
+      ['http://toko.example/', { method: 'connect' }],
+      ['http://[bad', {}],
+      [new Request('http://toko.example/', { method: 'POST', body: 'x' }), { method: 'GET' }],
+    ];
+    for (const [input, init] of cases) {
+      for (const signal of [undefined, aborted]) {
+        const err = await fetch(input, { ...init, signal }).catch((e) => e);
+        expect(err, `${JSON.stringify(init)}, signal ${signal?.aborted}`).toBeInstanceOf(TypeError);
+      }
+    }
     expect(shell.calls).toEqual([]);
+  });
+
+  it("takes the signal of the options, where null takes the Request's away", async () => {
+    install({ 'http://toko.example/a': { chunks: ['ada'] } });
+    const request = () => new Request('http://toko.example/a', { signal: AbortSignal.abort() });
+    const outcome = (p) => p.then((res) => res.text(), (e) => e.name);
+    expect(await outcome(fetch(request(), { signal: null }))).toBe('ada');
+    expect(await outcome(fetch(request(), { signal: undefined }))).toBe('AbortError');
+    expect(await outcome(fetch(request()))).toBe('AbortError');
+    expect(await outcome(fetch('http://toko.example/a', { signal: null }))).toBe('ada');
+    expect(names(shell).filter((n) => n === 'fetch')).toHaveLength(2);
   });
 
   it('an already aborted signal rejects at once and calls nothing', async () => {
@@ -416,6 +455,12 @@ describe('fetch through the shell', () => {
         ctl.abort(reason);
         return res.text();
       },
+      'after the response, a piece waiting unread and its transfer watched': async (ctl) => {
+        const res = await fetch('http://toko.example/lambat', { signal: ctl.signal });
+        await vi_waitFor(() => shell.watches.length > 0);
+        ctl.abort(reason);
+        return res.text();
+      },
     };
     for (const method of ['text', 'json', 'arrayBuffer', 'blob']) {
       steps[`while ${method}() reads the body`] = async (ctl) => {
@@ -458,6 +503,63 @@ describe('fetch through the shell', () => {
     }
     // No token that counts: nothing to check.
     expect((await fetch('http://toko.example/kosong', { integrity: 'md5-abc sha256' })).status).toBe(204);
+  });
+
+  it('a transfer that fails after the head errors the body at once, whether the page reads or not', async () => {
+    const failure = 'transfer closed with 996 bytes remaining to read';
+    // Each case reads as a page might, fails the transfer once `ready`
+    // holds, and gives what the page then sees.
+    const cases = {
+      'a read waits': async (res) => {
+        const reader = res.body.getReader();
+        await reader.read();
+        await reader.read();
+        const next = reader.read();
+        await vi_waitFor(() => shell.pending.length > 0);
+        shell.fail(failure);
+        return next;
+      },
+      'after reading what came, only the end is awaited': async (res) => {
+        const reader = res.body.getReader();
+        await reader.read();
+        await reader.read();
+        await vi_waitFor(() => shell.pending.length > 0);
+        shell.fail(failure);
+        return reader.closed;
+      },
+      'a piece waits for the page, which awaits only the end': async (res) => {
+        const reader = res.body.getReader();
+        await reader.read();
+        await vi_waitFor(() => shell.watches.length > 0);
+        shell.fail(failure);
+        await reader.closed.catch(() => {});
+        // The piece that waited is gone with the failure, as in the web view.
+        return reader.read();
+      },
+      'nothing read': async (res) => {
+        await vi_waitFor(() => shell.watches.length > 0);
+        shell.fail(failure);
+        return res.body.getReader().closed;
+      },
+      'piped into a slow writer': async (res) => {
+        const piped = res.body.pipeTo(new WritableStream({ write: () => new Promise((r) => setTimeout(r, 20)) }));
+        await vi_waitFor(() => shell.pending.length + shell.watches.length > 0);
+        shell.fail(failure);
+        return piped;
+      },
+    };
+    for (const [what, run] of Object.entries(cases)) {
+      install({ 'http://toko.example/putus': { chunks: ['awal', 'lagi'], stall: true } });
+      const res = await fetch('http://toko.example/putus');
+      const err = await run(res).then(
+        () => 'settled well',
+        (e) => e,
+      );
+      expect(err, what).toBeInstanceOf(TypeError);
+      expect(err.message, what).toBe(failure);
+      expect(names(shell).at(-1), what).toBe('fetch_cancel_body');
+      expect(names(shell).filter((n) => n === 'watch').length, what).toBeLessThanOrEqual(1);
+    }
   });
 
   it('cancelling the body tells the shell', async () => {

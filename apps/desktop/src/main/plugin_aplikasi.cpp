@@ -15,10 +15,12 @@ std::vector<shell::PluginFactory> plugin_aplikasi() {
         return std::make_unique<shell::SingleInstance>(fokuskan_jendela_utama);
       },
       // The HTTP bridge for page scripts; its cookie jar lives in the
-      // application's data directory.
+      // application's data directory, and its requests carry the web
+      // view's user agent.
       [](shell::App& app) -> std::unique_ptr<shell::Plugin> {
         return std::make_unique<shell::HttpBridge>(app.runtime(), app.context().permissions,
-                                                   shell::user_data_dir(app.context().identifier));
+                                                   shell::user_data_dir(app.context().identifier),
+                                                   shell::web_view_user_agent());
       },
       // The link opener hands addresses to the system's default handler.
       [](shell::App& app) -> std::unique_ptr<shell::Plugin> {

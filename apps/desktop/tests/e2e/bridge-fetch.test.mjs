@@ -1,7 +1,9 @@
 // The page's bridge fetch beside the web view's own fetch, case by case,
 // against one loopback server: what the server receives and what the page
 // gets back, for request options the bridge has to honour (credentials,
-// redirect modes, bodies, integrity, aborts, headers, the address itself).
+// redirect modes, bodies, integrity, aborts, headers, the address itself),
+// the order in which a call is checked, and a body that fails after its
+// head.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
@@ -34,6 +36,19 @@ before(async () => {
         'access-control-allow-headers': req.headers['access-control-request-headers'] ?? '*',
       });
       res.end();
+      return;
+    }
+    const broken = /^rusak\/(sekali|dua)$/.exec(route);
+    if (broken) {
+      // A chunked answer whose body breaks off: a good chunk (in 'dua' a
+      // second one later), then bytes that are no chunk, then the end.
+      const socket = req.socket;
+      socket.write(
+        `HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: ${cors['access-control-allow-origin']}\r\n` +
+          'Content-Type: text/plain\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nbagus\r\n',
+      );
+      if (broken[1] === 'dua') setTimeout(() => socket.write('4\r\nlagi\r\n'), 200);
+      setTimeout(() => socket.end('garbage'), broken[1] === 'dua' ? 400 : 50);
       return;
     }
     const chunks = [];
@@ -474,5 +489,121 @@ test('a header a page may not set never reaches the server with the page’s val
       if (sent) assert.equal(got, value, name);
       else assert.notEqual(got, value, `${name}: ${got}`);
     });
+  }
+});
+
+test("every request carries the web view's user agent unless the page sets its own, on every hop, as with the web view", async () => {
+  const agent = await driver.execute('return navigator.userAgent');
+  const { peer, bridge } = await both((base) => [
+    [`${base}/biasa`, {}],
+    [`${base}/sendiri`, { headers: { 'User-Agent': 'kasir-uji/1' } }],
+    [`${base}/to/302`, {}],
+    [`${base}/to/307`, { headers: { 'User-Agent': 'kasir-uji/2' } }],
+  ]);
+  for (const [which, side] of Object.entries({ peer, bridge })) {
+    assert.deepEqual(
+      side.seen.map((r) => [r.route, r.headers['user-agent']]),
+      [
+        ['biasa', agent],
+        ['sendiri', 'kasir-uji/1'],
+        ['to/302', agent],
+        ['akhir', agent],
+        ['to/307', 'kasir-uji/2'],
+        ['akhir', 'kasir-uji/2'],
+      ],
+      which,
+    );
+  }
+});
+
+test('a body that fails after its head errors its stream at once, read or not, as with the web view', async () => {
+  // Each way of reading, for a body that breaks off 50 ms after its head,
+  // and for one whose second chunk waits unread when it breaks off 400 ms
+  // after: how it ends, and whether within a second of the response.
+  const { peer, bridge } = await bothInPage(
+    `const outcome = (p) => p.then(() => 'settled well', (e) => e.constructor.name);
+     const ways = {
+       'read once, then the end awaited': async (res) => {
+         const reader = res.body.getReader();
+         const first = new TextDecoder().decode((await reader.read()).value);
+         return first + ' ' + (await outcome(reader.closed));
+       },
+       'piped into a slow writer': (res) =>
+         outcome(res.body.pipeTo(new WritableStream({ write: () => new Promise((r) => setTimeout(r, 100)) }))),
+       // What had come before the failure is gone with it.
+       'read once it has failed': async (res) => {
+         await new Promise((r) => setTimeout(r, 800));
+         return outcome(res.body.getReader().read());
+       },
+     };
+     const out = {};
+     for (const body of ['sekali', 'dua']) {
+       for (const [way, read] of Object.entries(ways)) {
+         const res = await send(base + '/rusak/' + body);
+         const started = performance.now();
+         const ended = await read(res);
+         out[body + ': ' + way] = [ended, performance.now() - started < 1000];
+       }
+     }
+     return out;`,
+    30000,
+  );
+  assert.deepEqual(bridge.answers, peer.answers);
+  assert.deepEqual(bridge.answers['dua: read once, then the end awaited'], ['bagus TypeError', true]);
+  assert.deepEqual(bridge.answers['sekali: piped into a slow writer'], ['TypeError', true]);
+});
+
+test('a call is checked before its signal, its body taken, and a null signal takes the Request\'s away, as with the web view', async () => {
+  const { peer, bridge } = await bothInPage(
+    `const aborted = AbortSignal.abort();
+     const invalid = [
+       [base, { window: 'http://test.url' }],
+       ['http://:not a valid URL', {}],
+       ['http://kasir:pin@127.0.0.1/', {}],
+       [base, { mode: 'navigate' }],
+       [base, { referrer: 'http://:not a valid URL' }],
+       [base, { method: 'IN VALID' }],
+       [base, { method: 'TRACE' }],
+       [base, { method: 'CONNECT' }],
+       [base, { method: 'GET', body: 'isi' }],
+       [base, { method: 'HEAD', body: 'isi' }],
+       [base, { mode: 'no-cors', method: 'PUT' }],
+       [base, { mode: 'cors', cache: 'only-if-cached' }],
+       [base, { mode: 'no-cors', cache: 'only-if-cached' }],
+       ...['referrerPolicy', 'mode', 'credentials', 'cache', 'redirect', 'priority'].map((k) => [base, { [k]: 'BAD' }]),
+       [base, { headers: [['nama salah', 'x']] }],
+       [base, { headers: [['x-baris', 'a\\nb']] }],
+       [new Request(base, { method: 'POST', body: 'isi' }), { method: 'GET' }],
+     ];
+     const outcome = (p) => p.then((res) => res.text(), (e) => e.constructor.name + ' ' + e.name);
+     const out = {};
+     for (const [input, init] of invalid) {
+       const what = String(input.url ?? input).replace(base, '') + ' ' + JSON.stringify(init);
+       out[what] = await outcome(send(input, { ...init, signal: aborted }));
+     }
+     const request = new Request(base + '/tidak-dikirim', { method: 'POST', body: 'isi', signal: aborted });
+     out["the Request's body, aborted"] = [await outcome(send(request)), request.bodyUsed];
+     const signalled = () => new Request(base + '/sinyal', { signal: aborted });
+     out['signal null'] = await outcome(send(signalled(), { signal: null }));
+     out['signal undefined'] = await outcome(send(signalled(), { signal: undefined }));
+     // A body of null in the options leaves the Request's.
+     out['body null'] = await outcome(send(new Request(base + '/badan', { method: 'POST', body: 'isi' }), { body: null }));
+     return out;`,
+    30000,
+  );
+  assert.deepEqual(bridge.answers, peer.answers);
+  const invalid = Object.entries(bridge.answers).filter(([what]) => what.includes('{'));
+  assert.equal(invalid.length, 22);
+  for (const [what, outcome] of invalid) assert.equal(outcome, 'TypeError TypeError', what);
+  assert.deepEqual(bridge.answers["the Request's body, aborted"], ['DOMException AbortError', true]);
+  assert.equal(bridge.answers['signal null'], 'sinyal');
+  for (const side of [peer, bridge]) {
+    assert.deepEqual(
+      side.seen.map((r) => [r.route, r.body]),
+      [
+        ['sinyal', ''],
+        ['badan', 'isi'],
+      ],
+    );
   }
 });

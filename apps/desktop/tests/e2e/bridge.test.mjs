@@ -68,7 +68,7 @@ test('the application version reads 0.7.7', async () => {
   assert.deepEqual(await invokeFromPage(driver, 'plugin:app|version', {}), { ok: true, value: '0.7.7' });
 });
 
-test('a request through the HTTP bridge reaches the loopback server with its headers both ways', async () => {
+test('a request through the HTTP bridge reaches the loopback server with its headers both ways, and the web view\'s user agent', async () => {
   const rid = await invokeFromPage(driver, 'plugin:http|fetch', {
     clientConfig: {
       method: 'POST',
@@ -94,6 +94,7 @@ test('a request through the HTTP bridge reaches the loopback server with its hea
   const got = received.find((r) => r.url === '/api/v1/uji?x=1');
   assert.equal(got.method, 'POST');
   assert.equal(got.headers['x-client'], 'windows/0.7.7');
+  assert.equal(got.headers['user-agent'], await driver.execute('return navigator.userAgent'));
   assert.equal(got.body, '{"a":1}');
 });
 

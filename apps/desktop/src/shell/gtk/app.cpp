@@ -270,6 +270,13 @@ std::string user_data_dir(const std::string& identifier) {
   return data_dir(g_get_user_data_dir(), identifier);
 }
 
+std::string web_view_user_agent() {
+  // The web view keeps the settings' own user agent (create_window).
+  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+  const char* agent = webkit_settings_get_user_agent(settings.get());
+  return agent != nullptr ? agent : "";
+}
+
 Status App::Impl::create_web_context() {
   const std::string data = user_data_dir(ctx.identifier);
   const std::string cache = data_dir(g_get_user_cache_dir(), ctx.identifier);

@@ -48,7 +48,10 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
         all_unread_(std::move(all_unread)),
         forget_(std::move(forget)) {}
 
-  ~HttpRequest() override { all_unread_->total -= unread(); }
+  ~HttpRequest() override {
+    all_unread_->total -= unread();
+    for (auto& w : watchers_) w->reject(kCancelled);
+  }
 
   std::uint32_t rid() const { return rid_; }
   std::uint64_t page() const { return page_; }
@@ -88,6 +91,7 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
       std::exchange(send_waiter_, nullptr)->reject(error_.value_or("the server sent no response"));
       done_with();
     }
+    for (auto& w : std::exchange(watchers_, {})) answer_watch(*w);
     serve_reads();
   }
 
@@ -113,6 +117,17 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
     if (transfer_->paused() && unread() < limits_.max_unread) transfer_->resume();
   }
 
+  /// Waits for the end of the transfer without taking bytes, so that a
+  /// failure reaches the page while it reads nothing. It is no read: it
+  /// neither keeps the transfer going past the limits nor keeps a dropped
+  /// response alive.
+  void watch(ResponderPtr r) {
+    if (finished_)
+      answer_watch(*r);
+    else
+      watchers_.push_back(std::move(r));
+  }
+
   /// True when the page has had the head for `stall` or longer and has
   /// neither read nor waited since: it dropped the response.
   bool abandoned(Clock::time_point now) const {
@@ -123,11 +138,20 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
   void cancel() {
     if (send_waiter_) std::exchange(send_waiter_, nullptr)->reject(kCancelled);
     for (auto& r : std::exchange(read_waiters_, {})) r->reject(kCancelled);
+    for (auto& w : std::exchange(watchers_, {})) w->reject(kCancelled);
     if (transfer_) transfer_->abort(kCancelled);
   }
 
  private:
   std::size_t unread() const { return buffer_.size() - offset_; }
+
+  /// Tells a watch how the transfer ended.
+  void answer_watch(Responder& w) const {
+    if (error_)
+      w.reject(*error_);
+    else
+      w.resolve(nullptr);
+  }
 
   /// Gives waiting reads what there is.
   void serve_reads() {
@@ -199,6 +223,7 @@ class HttpRequest final : public TransferSink, public std::enable_shared_from_th
   bool forgotten_ = false;
   std::optional<std::string> error_;
   std::deque<ResponderPtr> read_waiters_;
+  std::vector<ResponderPtr> watchers_;
   Clock::time_point last_read_ = Clock::now();
 };
 
@@ -278,6 +303,14 @@ Result<std::uint32_t> read_rid(const json& args, const std::string& command) {
   return it->get<std::uint32_t>();
 }
 
+/// Whether a `fetch_read_body` only watches for the end of the transfer.
+Result<bool> read_watch(const json& args, const std::string& command) {
+  auto it = args.find("watch");
+  if (command != "fetch_read_body" || it == args.end() || it->is_null()) return false;
+  if (!it->is_boolean()) return fail(arg_refusal("watch", command, "expected a boolean"));
+  return it->get<bool>();
+}
+
 Result<HttpRequestSpec> read_client_config(const json& args) {
   const std::string command = "fetch";
   auto it = args.find("clientConfig");
@@ -352,10 +385,11 @@ bool admitted(const std::vector<PermissionScope>& scopes, const std::string& url
 }  // namespace
 
 HttpBridge::HttpBridge(Runtime& runtime, const PermissionTable& table, std::string data_dir,
-                       HttpBodyLimits limits)
+                       std::string user_agent, HttpBodyLimits limits)
     : loop_(runtime.network()),
       table_(table),
       data_dir_(std::move(data_dir)),
+      user_agent_(std::move(user_agent)),
       limits_(limits),
       requests_(std::make_shared<HttpRequests>()) {}
 
@@ -405,16 +439,23 @@ bool HttpBridge::handle(const std::string& command, Invoke& call,
     return true;
   }
   // The request is looked up on the loop, after every call sent before.
-  loop_.post([requests = requests_, rid = rid.value(), command, responder = call.responder] {
-    if (command == "fetch_cancel" || command == "fetch_cancel_body") {
-      if (auto r = requests->take(rid)) r->cancel();
-      return responder->resolve(nullptr);
-    }
-    auto r = requests->find(rid);
-    if (!r) return responder->reject("unknown request id " + std::to_string(rid));
-    if (command == "fetch_send") return r->send(responder);
-    r->read(responder);
-  });
+  auto watch = read_watch(call.args, command);
+  if (!watch) {
+    call.responder->reject(watch.error());
+    return true;
+  }
+  loop_.post(
+      [requests = requests_, rid = rid.value(), command, watch = watch.value(), responder = call.responder] {
+        if (command == "fetch_cancel" || command == "fetch_cancel_body") {
+          if (auto r = requests->take(rid)) r->cancel();
+          return responder->resolve(nullptr);
+        }
+        auto r = requests->find(rid);
+        if (!r) return responder->reject("unknown request id " + std::to_string(rid));
+        if (command == "fetch_send") return r->send(responder);
+        if (watch) return r->watch(responder);
+        r->read(responder);
+      });
   return true;
 }
 
@@ -426,6 +467,7 @@ void HttpBridge::fetch(Invoke& call, const std::vector<const CommandGrant*>& gra
   auto checked = normalise_request(std::move(spec.value()));
   if (!checked) return call.responder->reject(checked.error());
   if (!jar_) return call.responder->reject("the http bridge is not set up");
+  checked->user_agent = user_agent_;
 
   loop_.post([&loop = loop_, requests = requests_, limits = limits_, jar = jar_, scopes, page = call.page,
               spec = std::move(checked.value()), responder = call.responder]() mutable {

@@ -22,10 +22,16 @@
 //                    piece of the body (at most `HttpBodyLimits::piece`, at least one byte
 //                    unless "done"); "done" true on the last piece, after
 //                    which the request id is gone.
+//                    {"rid": n, "watch": true} -> null once the transfer has
+//                    ended well, or the failure as soon as it fails (also
+//                    with bytes still unread): it takes no bytes and does
+//                    not count as the page reading or waiting on a read.
 //   fetch_cancel     {"rid": n} -> null. Aborts the transfer; waiting calls
 //                    of that request are rejected with "request cancelled".
 //   fetch_cancel_body {"rid": n} -> null. The same, once the body is no
 //                    longer wanted.
+//
+// Every transfer sends the web view's User-Agent unless the page set one.
 //
 // Failures reject with one plain text: the scope refusal
 // "url not allowed on the configured scope: <url>", libcurl's description
@@ -68,9 +74,11 @@ struct HttpBodyLimits {
 
 class HttpBridge final : public Plugin {
  public:
-  /// `table` gives the commands' scopes; the cookie jar lives in `data_dir`.
+  /// `table` gives the commands' scopes; the cookie jar lives in
+  /// `data_dir`; `user_agent` goes with every request that has none of its
+  /// own.
   HttpBridge(Runtime& runtime, const PermissionTable& table, std::string data_dir,
-             HttpBodyLimits limits = {});
+             std::string user_agent = {}, HttpBodyLimits limits = {});
   /// Aborts every transfer still running.
   ~HttpBridge() override;
 
@@ -96,6 +104,7 @@ class HttpBridge final : public Plugin {
   CurlLoop& loop_;
   const PermissionTable& table_;
   std::string data_dir_;
+  std::string user_agent_;
   HttpBodyLimits limits_;
   std::shared_ptr<CookieJar> jar_;
   std::shared_ptr<HttpRequests> requests_;

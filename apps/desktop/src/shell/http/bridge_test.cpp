@@ -80,7 +80,7 @@ class HttpBridgeTest : public ::testing::Test {
   }
 
   std::unique_ptr<HttpBridge> make_bridge(HttpBodyLimits limits = {}) {
-    auto b = std::make_unique<HttpBridge>(*runtime_, grants_.table, data_dir_, limits);
+    auto b = std::make_unique<HttpBridge>(*runtime_, grants_.table, data_dir_, kAgent, limits);
     auto started = b->start();
     EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
     return b;
@@ -153,6 +153,9 @@ class HttpBridgeTest : public ::testing::Test {
       if (testing_http::lower(h[0].get<std::string>()) == name) return h[1].get<std::string>();
     return "<absent>";
   }
+
+  /// The user agent the test bridges are given, as the web view's.
+  static constexpr const char* kAgent = "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 Uji/1";
 
   std::unique_ptr<Runtime> runtime_ = std::make_unique<Runtime>();
   std::uint64_t page_ = 1;  // the document the calls come from
@@ -508,6 +511,47 @@ TEST_F(HttpBridgeTest, RedirectModesErrorAndManualOnABodyThatGoesOn) {
   EXPECT_EQ(seen[1].target, "/manual");
 }
 
+// The user agent is the network layer's: every request carries it, on every
+// redirect hop, unless the page set one of its own, which goes instead.
+TEST_F(HttpBridgeTest, EveryRequestCarriesTheUserAgentUnlessThePageSetsItsOwn) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    Reply reply;
+    if (r.target == "/pindah") {
+      reply.status = 302;
+      reply.headers = {{"Location", "/akhir"}};
+    }
+    return reply;
+  });
+  using Agents = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::string path;
+    json headers;
+    Agents each_hop;  // the User-Agent values each request carried
+  } cases[] = {
+      {"none of its own", "/biasa", json::array(), {kAgent}},
+      {"its own", "/biasa", json::array({json::array({"User-Agent", "kasir-uji/2"})}), {"kasir-uji/2"}},
+      {"its own, lower case",
+       "/biasa",
+       json::array({json::array({"user-agent", "kasir-uji/3"})}),
+       {"kasir-uji/3"}},
+      {"an empty one", "/biasa", json::array({json::array({"User-Agent", ""})}), {""}},
+      {"none, redirected", "/pindah", json::array(), {kAgent}},
+      {"its own, redirected",
+       "/pindah",
+       json::array({json::array({"User-Agent", "kasir-uji/4"})}),
+       {"kasir-uji/4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t before = server.requests().size();
+    ASSERT_EQ(fetch_all(config(server.url(c.path), "GET", c.headers)).error, "");
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), before + (c.path == "/pindah" ? 2 : 1));
+    for (std::size_t i = before; i < seen.size(); ++i) EXPECT_EQ(seen[i].all("user-agent"), c.each_hop) << i;
+  }
+}
+
 // "error" fails at the first redirect answer and "manual" gives the page that
 // answer itself (as the fetch of Node and Deno do); neither sends a second hop.
 TEST_F(HttpBridgeTest, RedirectModesErrorAndManualStopAtTheFirstAnswer) {
@@ -746,6 +790,83 @@ TEST_F(HttpBridgeTest, DroppedResponsesAreLetGoAndOnesBeingReadAreKept) {
   EXPECT_EQ(got, big);
   EXPECT_EQ(call("fetch_read_body", {{"rid", dropped.value}}).value,
             "unknown request id " + std::to_string(dropped.value.get<int>()));
+}
+
+// A watch hears how the transfer ends without taking bytes: a failure after
+// the head at once, while the page reads nothing; and since it is no read,
+// the transfer still pauses and a dropped response is still let go.
+TEST_F(HttpBridgeTest, AWatchHearsTheEndOfTheTransferWithoutTakingBytes) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    Reply reply;
+    if (r.target == "/putus") {  // the head and four bytes of a thousand, then the connection closes
+      reply.body = "awal";
+      reply.announced = 1000;
+      reply.cut_short = true;
+      reply.pieces = 2;
+      reply.gap = 100ms;
+    } else if (r.target == "/diam") {  // the head and four bytes, then nothing
+      reply.body = "awal";
+      reply.announced = 1000;
+    } else if (r.target == "/besar") {
+      reply.body = std::string(1024 * 1024, 'b');
+    } else {
+      reply.body = "kecil";
+    }
+    return reply;
+  });
+  // The unread bytes of all answers may reach 64 KiB only while a read waits.
+  bridge_ = make_bridge({.max_unread_total = 64 * 1024, .stall = 300ms});
+  const std::string cut = "transfer closed with 996 bytes remaining to read";
+  const std::string unread = "the response body was not read";
+  struct Case {
+    const char* path;
+    std::string watch;  // its answer: "null", or the failure
+    std::string then;   // what reads give afterwards: the bytes ("..." for a part), then the end
+  } cases[] = {
+      {"/kecil", "null", "kecil|done"},
+      {"/putus", cut, "awal|" + cut},
+      // No read waits: the transfer pauses short of the megabyte and fails unread.
+      {"/besar", unread, "...|" + unread},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Answer rid = call("fetch", config(server.url(c.path)));
+    ASSERT_TRUE(call("fetch_send", {{"rid", rid.value}}).ok);
+    Answer watched = start("fetch_read_body", {{"rid", rid.value}, {"watch", true}}).get();
+    EXPECT_EQ(watched.ok ? watched.value.dump() : watched.value.get<std::string>(), c.watch);
+    std::string bytes, end;
+    for (int i = 0; i < 100 && end.empty(); ++i) {
+      Answer piece = call("fetch_read_body", {{"rid", rid.value}});
+      if (!piece.ok) {
+        end = piece.value.get<std::string>();
+        continue;
+      }
+      bytes += *base64_decode(piece.value.at("data").get<std::string>());
+      if (piece.value.at("done").get<bool>()) end = "done";
+    }
+    if (c.then.starts_with("...|")) {
+      EXPECT_LT(bytes.size(), 1024u * 1024);
+      bytes = "...";
+    }
+    EXPECT_EQ(bytes + "|" + end, c.then);
+  }
+
+  // A response left alone with a watch counts as dropped all the same: the
+  // next request lets it go, and the watch hears that.
+  Answer held = call("fetch", config(server.url("/diam")));
+  ASSERT_TRUE(call("fetch_send", {{"rid", held.value}}).ok);
+  auto watch = start("fetch_read_body", {{"rid", held.value}, {"watch", true}});
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(watch.ready());
+  ASSERT_EQ(fetch_all(config(server.url("/kecil"))).body, "kecil");
+  Answer let_go = watch.get();
+  EXPECT_FALSE(let_go.ok);
+  EXPECT_EQ(let_go.value, "request cancelled");
+  EXPECT_TRUE(server.wait_closed(1, 10s));
+
+  Answer rid = call("fetch", config(server.url("/kecil")));
+  EXPECT_EQ(call("fetch_read_body", {{"rid", rid.value}, {"watch", "ya"}}).value,
+            "invalid args `watch` for command `fetch_read_body`: expected a boolean");
 }
 
 TEST_F(HttpBridgeTest, CookiesAreSentBackAndSurviveARestart) {

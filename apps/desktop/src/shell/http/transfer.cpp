@@ -305,6 +305,8 @@ void Transfer::start() {
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  // libcurl sends it only when the request carries no User-Agent of its own.
+  if (!spec_.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, spec_.user_agent.c_str());
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errors_.get());
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Transfer::on_header);

@@ -38,6 +38,9 @@ struct HttpRequestSpec {
   /// False for fetch's credentials "omit": no cookie is sent, and none that
   /// an answer sets is kept.
   bool cookies = true;
+  /// The network layer's User-Agent, sent on every hop unless `headers`
+  /// hold one of the request's own; none when empty.
+  std::string user_agent;
 };
 
 struct HttpHead {

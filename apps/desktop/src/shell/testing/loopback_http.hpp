@@ -56,6 +56,8 @@ struct Reply {
   bool never = false;
   /// Send the head and `body`, announce `announced` bytes, then hold.
   std::size_t announced = 0;
+  /// With `announced`: close the connection after `body` instead of holding it.
+  bool cut_short = false;
   /// Send the body in this many parts, `gap` apart (after the head and first part).
   std::size_t pieces = 1;
   std::chrono::milliseconds gap{0};
@@ -172,7 +174,7 @@ class LoopbackHttp {
       send_all(fd, out);
       out.clear();
     }
-    if (reply.announced) hold(fd);
+    if (reply.announced && !reply.cut_short) hold(fd);
   }
 
   Handler handler_;
