@@ -11,19 +11,19 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:tls';
-import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startDisplay,
   startCups,
   WebDriver,
   waitFor,
-  x,
   programPid,
   invokeFromPage,
   withBridgeFetch,
-  checkSanitizerOptions,
-  PROGRAM,
+  statusWrapper,
+  startWrapped,
+  closeWrapped,
 } from './harness.mjs';
 
 const RUNS = 8;
@@ -38,8 +38,7 @@ let tlsOrigin;
 let plain;
 let plainOrigin;
 let tlsConnections = 0;
-let statusFile;
-let stderrFile;
+let wrapper;
 
 before(async () => {
   display = await startDisplay();
@@ -68,17 +67,9 @@ before(async () => {
   plainOrigin = `http://127.0.0.1:${plain.address().port}`;
 
   cups = await startCups(display, ['kasir']);
-  // The session's binary runs the program and writes down how it ended;
-  // a shell gives 128 + the signal for a program killed by one.
-  statusFile = join(display.dir, 'status');
-  stderrFile = join(display.dir, 'program-stderr.txt');
-  const wrapper = join(display.dir, 'lintara-status.sh');
-  writeFileSync(
-    wrapper,
-    `#!/bin/sh\n"${PROGRAM}" "$@" 2>>'${stderrFile}'\necho $? > '${statusFile}.tmp'\nmv '${statusFile}.tmp' '${statusFile}'\n`,
-    { mode: 0o755 },
-  );
-  driver = new WebDriver(display, wrapper);
+  // The session's binary runs the program and writes down how it ended.
+  wrapper = statusWrapper(display);
+  driver = new WebDriver(display, wrapper.path);
   await driver.start();
 });
 
@@ -93,32 +84,10 @@ after(async () => {
 });
 
 /** Starts the program through a new session, on its cashier page; gives its process id. */
-async function startProgram() {
-  rmSync(statusFile, { force: true });
-  await driver.open();
-  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
-  await checkSanitizerOptions(display);
-  return waitFor(() => programPid(display), 5000, "the program's process");
-}
+const startProgram = () => startWrapped(driver, wrapper);
 
-/**
- * Closes the window as its close button does and gives the program's exit
- * status; a program still there after 20 s is killed and gives 'hung'.
- */
-async function closeWindow(pid) {
-  await x(display, 'wmctrl', ['-c', 'Kasir']);
-  const ended = () => existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim();
-  let status = await waitFor(ended, 20000, 'the program to end').catch(() => null);
-  if (status === null) {
-    process.kill(Number(pid), 'SIGKILL');
-    await waitFor(ended, 5000, 'the killed program to end');
-    status = 'hung';
-  }
-  // The session's browser has gone; ending the session is bookkeeping only.
-  await driver.send('DELETE', driver.s(''), undefined, 5000).catch(() => {});
-  driver.session = undefined;
-  return status === 'hung' ? status : Number(status);
-}
+/** Closes the window; gives the program's exit status, or 'hung'. */
+const closeWindow = (pid) => closeWrapped(driver, wrapper, pid);
 
 const jarPath = () => join(display.env.XDG_DATA_HOME, 'id.pos-nuvaro.kasir', 'cookies.txt');
 
@@ -185,7 +154,7 @@ test(`closing the window while HTTPS transfers fail and start again ends with st
     outcomes.push({ run, status, jar: jarFault(value) });
   }
   assert.ok(tlsConnections >= RUNS * 20, `the TLS server took ${tlsConnections} connections`);
-  const stderr = existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : '';
+  const stderr = wrapper.stderr();
   assert.deepEqual(
     outcomes.filter((o) => o.status !== 0 || o.jar !== ''),
     [],
