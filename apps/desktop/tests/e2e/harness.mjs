@@ -132,6 +132,13 @@ export async function startDisplay() {
   return {
     env,
     dir,
+    /** Ends the X server alone, as the end of a desktop session does. */
+    endServer() {
+      if (xvfb.exitCode !== null || xvfb.signalCode !== null) return Promise.resolve();
+      const ended = new Promise((r) => xvfb.once('exit', r));
+      xvfb.kill();
+      return ended;
+    },
     async stop() {
       const ended = (p) => (p.exitCode !== null || p.signalCode !== null ? null : new Promise((r) => p.once('exit', r)));
       const exits = [ended(wm), ended(xvfb)];

@@ -19,6 +19,7 @@
 #include "phases.hpp"
 #include "reload_pacing.hpp"
 #include "scheme.hpp"
+#include "session_end.hpp"
 
 namespace shell {
 
@@ -141,6 +142,9 @@ struct App::Impl {
   std::thread::id ui_thread = std::this_thread::get_id();
   std::atomic<bool> quitting{false};
   std::atomic<int> exit_status{0};
+  /// How far the orderly end has come.
+  enum class Ending { No, Hiding, Settling, Exiting };
+  std::atomic<Ending> ending{Ending::No};
 
   Status create_web_context();
   Status open_windows_now();
@@ -155,6 +159,11 @@ struct App::Impl {
   void quit(int status);
   /// The orderly end of the process; UI thread, outside the event loop.
   [[noreturn]] void finish(int status);
+  /// The same without the display, whose connection is dead: from inside
+  /// Xlib's handler of a fatal error.
+  [[noreturn]] void finish_without_display();
+  /// What the orderly end does once the window has gone.
+  [[noreturn]] void settle(int status);
 };
 
 void App::Impl::end_page() {
@@ -205,14 +214,44 @@ void App::Impl::quit(int status) {
 }
 
 void App::Impl::finish(int status) {
+  exit_status = status;
   // The window goes at once; what still runs below needs none.
+  ending = Ending::Hiding;
   if (main_window) gtk_widget_hide(GTK_WIDGET(main_window->gtk()));
   if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  settle(status);
+}
+
+void App::Impl::finish_without_display() {
+  switch (ending.load()) {
+    case Ending::No:
+    case Ending::Hiding:
+      // Lost before the end began, or while the window was being hidden.
+      if (!quitting.exchange(true)) exit_status = 0;
+      cancel_reload();
+      settle(exit_status);
+    case Ending::Settling:
+      // Another thread ran into the dead connection while the UI thread
+      // ends the process.
+      if (std::this_thread::get_id() != ui_thread) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+      }
+      [[fallthrough]];
+    case Ending::Exiting:
+      // A clean-up at exit touched the dead display: everything is done.
+      break;
+  }
+  std::_Exit(exit_status);
+}
+
+void App::Impl::settle(int status) {
+  ending = Ending::Settling;
   end_page();
   for (auto& plugin : plugins) plugin->shutdown();
   // No thread of the program's runs into the process's exit-time clean-up.
   if (runtime) runtime->stop();
   std::fflush(nullptr);
+  ending = Ending::Exiting;
   std::exit(status);
 }
 
@@ -477,6 +516,12 @@ Result<std::unique_ptr<App>> Builder::build(Context context) {
   mark_phase("display-opened");
   Status web = impl.create_web_context();
   if (!web) return fail(web.error());
+  // From here on the end of the desktop session ends the running instance
+  // as a closed window does; a second start has ended above, as it always
+  // does. The shell is never freed once built, so the handlers may keep it.
+  App::Impl* running = &impl;
+  watch_session_end(
+      SessionEnd{[running] { running->quit(0); }, [running] { running->finish_without_display(); }});
   return app;
 }
 
@@ -520,6 +565,8 @@ void App::run(std::function<void(App&, RunEvent)> on_event) {
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* impl = static_cast<App::Impl*>(data);
+        // An end asked for before the loop ran (a signal) opens no window.
+        if (impl->quitting) return G_SOURCE_REMOVE;
         mark_phase("loop-ready");
         if (impl->on_event) impl->on_event(*impl->app, RunEvent::Ready);
         Status opened = impl->open_windows_now();
