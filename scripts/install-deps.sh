@@ -14,7 +14,7 @@ PACKAGES=(
   # libwebkit2gtk-4.1-0, Chromium with the front-end packages below
   libbenchmark-dev
   # the shell
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libbrotli-dev nlohmann-json3-dev
   libsodium-dev libcurl4-openssl-dev ca-certificates
   # the updater: installers inside ZIP archives
   libzip-dev

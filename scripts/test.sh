@@ -30,10 +30,10 @@ step "shell: unit tests" ctest --test-dir apps/desktop/build --output-on-failure
 step "shell: real window" node --test --test-concurrency=1 apps/desktop/tests/e2e/
 
 # The window tests that drive the network loop (the HTTP bridge, held
-# bodies, the page's requests, the updater), the command bridge and the
-# exit, against the sanitized program; bridge-body stays out, since its
-# bound on the shell's memory does not hold with AddressSanitizer's
-# quarantine. Reports go to files in a fresh folder (the program's
+# bodies, the page's requests, the updater), the command bridge, the web
+# process's end and the exit, against the sanitized program; bridge-body
+# stays out, since its bound on the shell's memory does not hold with
+# AddressSanitizer's quarantine. Reports go to files in a fresh folder (the program's
 # standard error goes to WebKitWebDriver's log); any file there fails the
 # step, also one that the program's exit cut short (its status may then
 # be 0). Leak checks are off: GTK and WebKit keep memory until the process
@@ -45,7 +45,7 @@ sanitized_window_tests() {
     ASAN_OPTIONS="detect_leaks=0:log_path=$reports/asan" \
     UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan" \
     node --test --test-concurrency=1 \
-    apps/desktop/tests/e2e/{bridge,bridge-fetch,busy-network,held,page-requests,update,window,exit}.test.mjs ||
+    apps/desktop/tests/e2e/{bridge,bridge-fetch,busy-network,held,page-requests,update,window,web-process,exit}.test.mjs ||
     rc=1
   if [ -n "$(ls -A "$reports")" ]; then
     echo "sanitizer reports:"

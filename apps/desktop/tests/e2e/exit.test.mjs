@@ -2,28 +2,30 @@
 // loop is doing: with bridge requests and update checks failing their TLS
 // handshakes and starting again, the program still ends cleanly with its
 // cookie jar whole, and a receipt sent just before the close reaches the
-// queue whole. Every case is a program start of its own; its status comes
-// from a wrapper script that WebKitWebDriver starts in place of the program,
-// and the window is closed through the window manager, before and apart
-// from the session's own teardown.
+// queue whole. The end of the desktop session (SIGTERM, SIGHUP, SIGINT, the
+// X server going away) ends it the same way. Every case is a program start
+// of its own; its status comes from a wrapper script that WebKitWebDriver
+// starts in place of the program, and the window is closed through the
+// window manager, before and apart from the session's own teardown.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:tls';
-import { existsSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import {
   startDisplay,
   startCups,
   WebDriver,
   waitFor,
-  x,
   programPid,
   invokeFromPage,
   withBridgeFetch,
-  checkSanitizerOptions,
-  PROGRAM,
+  statusWrapper,
+  programEnd,
+  startWrapped,
+  closeWrapped,
 } from './harness.mjs';
 
 const RUNS = 8;
@@ -38,8 +40,7 @@ let tlsOrigin;
 let plain;
 let plainOrigin;
 let tlsConnections = 0;
-let statusFile;
-let stderrFile;
+let wrapper;
 
 before(async () => {
   display = await startDisplay();
@@ -68,17 +69,9 @@ before(async () => {
   plainOrigin = `http://127.0.0.1:${plain.address().port}`;
 
   cups = await startCups(display, ['kasir']);
-  // The session's binary runs the program and writes down how it ended;
-  // a shell gives 128 + the signal for a program killed by one.
-  statusFile = join(display.dir, 'status');
-  stderrFile = join(display.dir, 'program-stderr.txt');
-  const wrapper = join(display.dir, 'lintara-status.sh');
-  writeFileSync(
-    wrapper,
-    `#!/bin/sh\n"${PROGRAM}" "$@" 2>>'${stderrFile}'\necho $? > '${statusFile}.tmp'\nmv '${statusFile}.tmp' '${statusFile}'\n`,
-    { mode: 0o755 },
-  );
-  driver = new WebDriver(display, wrapper);
+  // The session's binary runs the program and writes down how it ended.
+  wrapper = statusWrapper(display);
+  driver = new WebDriver(display, wrapper.path);
   await driver.start();
 });
 
@@ -93,32 +86,10 @@ after(async () => {
 });
 
 /** Starts the program through a new session, on its cashier page; gives its process id. */
-async function startProgram() {
-  rmSync(statusFile, { force: true });
-  await driver.open();
-  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
-  await checkSanitizerOptions(display);
-  return waitFor(() => programPid(display), 5000, "the program's process");
-}
+const startProgram = () => startWrapped(driver, wrapper);
 
-/**
- * Closes the window as its close button does and gives the program's exit
- * status; a program still there after `limitMs` is killed and gives 'hung'.
- */
-async function closeWindow(pid, limitMs = 20000) {
-  await x(display, 'wmctrl', ['-c', 'Kasir']);
-  const ended = () => existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim();
-  let status = await waitFor(ended, limitMs, 'the program to end').catch(() => null);
-  if (status === null) {
-    process.kill(Number(pid), 'SIGKILL');
-    await waitFor(ended, 5000, 'the killed program to end');
-    status = 'hung';
-  }
-  // The session's browser has gone; ending the session is bookkeeping only.
-  await driver.send('DELETE', driver.s(''), undefined, 5000).catch(() => {});
-  driver.session = undefined;
-  return status === 'hung' ? status : Number(status);
-}
+/** Closes the window; gives the program's exit status, or 'hung' after `ms`. */
+const closeWindow = (pid, ms) => closeWrapped(driver, wrapper, pid, ms);
 
 const jarPath = () => join(display.env.XDG_DATA_HOME, 'id.pos-nuvaro.kasir', 'cookies.txt');
 
@@ -185,7 +156,7 @@ test(`closing the window while HTTPS transfers fail and start again ends with st
     outcomes.push({ run, status, jar: jarFault(value) });
   }
   assert.ok(tlsConnections >= RUNS * 20, `the TLS server took ${tlsConnections} connections`);
-  const stderr = existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : '';
+  const stderr = wrapper.stderr();
   assert.deepEqual(
     outcomes.filter((o) => o.status !== 0 || o.jar !== ''),
     [],
@@ -201,6 +172,36 @@ const receipt = [0x1b, 0x40, ...Buffer.from('TOKO MAJU\nTeh botol 2 x Rp5.000\nT
 // The long one is made in the page (the same bytes) rather than sent through WebDriver.
 const withLogo = Array.from({ length: 1024 * 1024 }, (_, i) => (i * 37 + 11) % 256);
 
+/** The queue and the print service are known to the program, as at a till. */
+async function checkPrinterKnown(d) {
+  assert.deepEqual(await invokeFromPage(d, 'daftar_printer', {}), {
+    ok: true,
+    value: { printers: ['kasir'], bawaan: null },
+  });
+}
+
+/** Asks the page to print `data` (made in the page when `inPage`) and does not wait for the print. */
+async function handOver(d, data, inPage) {
+  await d.execute(
+    `const [given, length] = arguments;
+     const data = given ?? Array.from({ length }, (_, i) => (i * 37 + 11) % 256);
+     window.__LINTARA__.invoke('cetak_raw', { printer: 'kasir', data }).catch(() => {});
+     return true;`,
+    inPage ? [null, data.length] : [data, 0],
+  );
+}
+
+/** Checks that the queue holds one job more than `before`, with exactly `data`. */
+async function checkPrinted(before, data, status) {
+  const jobs = await waitFor(
+    () => (cups.jobs('kasir').length > before ? cups.jobs('kasir') : null),
+    10000,
+    'the receipt in the queue',
+  ).catch(() => cups.jobs('kasir'));
+  assert.equal(jobs.length, before + 1, `one job more in the queue (the program ended with ${status})`);
+  assert.ok(readFileSync(jobs[before]).equals(Buffer.from(data)), `${data.length} bytes arrive unchanged`);
+}
+
 for (const [name, data, inPage, pauseMs] of [
   ['a receipt', receipt, false, 0],
   ['a receipt to a print service that answers a second late', receipt, false, 1000],
@@ -208,38 +209,111 @@ for (const [name, data, inPage, pauseMs] of [
 ]) {
   test(`${name}, sent just before the close, reaches the queue byte for byte, and the program ends with status 0`, async () => {
     const pid = await startProgram();
-    // The queue and the print service are known to the program, as at a till.
-    assert.deepEqual(await invokeFromPage(driver, 'daftar_printer', {}), {
-      ok: true,
-      value: { printers: ['kasir'], bawaan: null },
-    });
+    await checkPrinterKnown(driver);
     const before = cups.jobs('kasir').length;
     let status;
     if (pauseMs) await cups.signal('STOP');
     try {
-      await driver.execute(
-        `const [given, length] = arguments;
-         const data = given ?? Array.from({ length }, (_, i) => (i * 37 + 11) % 256);
-         window.__LINTARA__.invoke('cetak_raw', { printer: 'kasir', data }).catch(() => {});
-         return true;`,
-        inPage ? [null, data.length] : [data, 0],
-      );
+      await handOver(driver, data, inPage);
       const resume = pauseMs && new Promise((r) => setTimeout(r, pauseMs)).then(() => cups.signal('CONT'));
       status = await closeWindow(pid);
       await resume;
     } finally {
       if (pauseMs) await cups.signal('CONT');
     }
-    const jobs = await waitFor(
-      () => (cups.jobs('kasir').length > before ? cups.jobs('kasir') : null),
-      10000,
-      'the receipt in the queue',
-    ).catch(() => cups.jobs('kasir'));
-    assert.equal(jobs.length, before + 1, `one job more in the queue (the program ended with ${status})`);
-    assert.ok(readFileSync(jobs[before]).equals(Buffer.from(data)), `${data.length} bytes arrive unchanged`);
+    await checkPrinted(before, data, status);
     assert.equal(status, 0);
   });
 }
+
+/**
+ * The program on a display of its own, which shares the test display's
+ * home, runtime directory and print service, so that its X server can end
+ * alone; gives what `end` needs.
+ */
+async function startOnOwnDisplay() {
+  const own = await startDisplay();
+  const on = { env: { ...display.env, DISPLAY: own.env.DISPLAY }, dir: own.dir };
+  const d = new WebDriver(on, wrapper.path);
+  await d.start();
+  const pid = await startWrapped(d, wrapper);
+  return {
+    pid,
+    driver: d,
+    end: () => own.endServer(),
+    async stop() {
+      const left = programPid(on);
+      if (left) process.kill(Number(left), 'SIGKILL');
+      await d.stop();
+      await own.stop();
+    },
+  };
+}
+
+/** The program on the test's display. */
+async function startOnDisplay() {
+  const pid = await startProgram();
+  return { pid, driver, stop: async () => {} };
+}
+
+// The end of a desktop session: a log-out or a shutdown sends SIGTERM (or
+// SIGHUP), a terminal SIGINT, and the X server goes.
+for (const [name, start, end] of [
+  ['SIGTERM', startOnDisplay, (run) => process.kill(Number(run.pid), 'SIGTERM')],
+  ['SIGHUP', startOnDisplay, (run) => process.kill(Number(run.pid), 'SIGHUP')],
+  ['SIGINT', startOnDisplay, (run) => process.kill(Number(run.pid), 'SIGINT')],
+  ['the end of the X server', startOnOwnDisplay, (run) => run.end()],
+]) {
+  test(`${name} right after a 1 MiB receipt was handed over: the receipt reaches the queue byte for byte, the program ends with status 0 within 35 s and a whole cookie jar, and the next start becomes the running instance`, async () => {
+    const run = await start();
+    const value = `akhir${Date.now()}`;
+    let status;
+    let before;
+    try {
+      const login = await withBridgeFetch(
+        run.driver,
+        `const res = await fetch(args[0], { credentials: 'include' });
+         return res.status;`,
+        [`${plainOrigin}/masuk/${value}`],
+      );
+      assert.equal(login, 200);
+      await checkPrinterKnown(run.driver);
+      before = cups.jobs('kasir').length;
+      await handOver(run.driver, withLogo, true);
+      await end(run);
+      status = await programEnd(run.driver, wrapper, run.pid, 35000);
+    } finally {
+      await run.stop();
+    }
+    await checkPrinted(before, withLogo, status);
+    assert.deepEqual({ status, jar: jarFault(value) }, { status: 0, jar: '' }, wrapper.stderr().slice(-4000));
+    // The running-instance mark has gone with it: the next start opens its window.
+    assert.equal(await closeWindow(await startProgram()), 0);
+  });
+}
+
+test('signals that come while the exit waits for a print change nothing: the receipt reaches the queue and the status is 0', async () => {
+  const pid = await startProgram();
+  await checkPrinterKnown(driver);
+  const before = cups.jobs('kasir').length;
+  let status;
+  let ending;
+  await cups.signal('STOP');
+  try {
+    await handOver(driver, receipt, false);
+    process.kill(Number(pid), 'SIGTERM');
+    await new Promise((r) => setTimeout(r, 300));
+    ending = wrapper.status() === null && programPid(display) === pid;
+    if (ending) for (const name of ['SIGTERM', 'SIGINT', 'SIGHUP']) process.kill(Number(pid), name);
+    await new Promise((r) => setTimeout(r, 700));
+    await cups.signal('CONT');
+    status = await programEnd(driver, wrapper, pid, 35000);
+  } finally {
+    await cups.signal('CONT');
+  }
+  await checkPrinted(before, receipt, status);
+  assert.deepEqual({ ending, status }, { ending: true, status: 0 });
+});
 
 // More receipts than the blocking pool has threads (32), queued for a print
 // service that hangs: each print gives up 30 s after it was asked for,
@@ -282,7 +356,7 @@ for (const [name, count, answersAfterMs] of [
     } finally {
       await cups.signal('CONT');
     }
-    const seconds = (statSync(statusFile).mtimeMs - closedAt) / 1000;
+    const seconds = (wrapper.endedAt() - closedAt) / 1000;
     assert.equal(status, 0);
     assert.ok(seconds <= 35, `the program ended ${seconds.toFixed(1)} s after the close`);
     if (last) {

@@ -1,7 +1,7 @@
 // Starts the built program in a real window under Xvfb with a window
 // manager, and speaks WebDriver to WebKitWebDriver, which starts the program.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtempSync, rmSync, openSync, existsSync, readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { mkdtempSync, rmSync, openSync, existsSync, readdirSync, readFileSync, readlinkSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createServer } from 'node:net';
@@ -132,6 +132,13 @@ export async function startDisplay() {
   return {
     env,
     dir,
+    /** Ends the X server alone, as the end of a desktop session does. */
+    endServer() {
+      if (xvfb.exitCode !== null || xvfb.signalCode !== null) return Promise.resolve();
+      const ended = new Promise((r) => xvfb.once('exit', r));
+      xvfb.kill();
+      return ended;
+    },
     async stop() {
       const ended = (p) => (p.exitCode !== null || p.signalCode !== null ? null : new Promise((r) => p.once('exit', r)));
       const exits = [ended(wm), ended(xvfb)];
@@ -149,17 +156,34 @@ export async function x(display, tool, args) {
   return (await run(tool, args, { env: display.env })).stdout;
 }
 
+/**
+ * Where the program that WebKitWebDriver started with the process id `pid`
+ * takes automation sessions ("host:port"), for a WebDriver that attaches.
+ */
+export function automationTarget(pid) {
+  const environ = readFileSync(`/proc/${pid}/environ`, 'latin1').split('\0');
+  const entry = environ.find((e) => e.startsWith('WEBKIT_INSPECTOR_SERVER='));
+  if (!entry) throw new Error(`the program ${pid} takes no automation sessions`);
+  return entry.slice('WEBKIT_INSPECTOR_SERVER='.length);
+}
+
 export class WebDriver {
-  /** Sessions start `binary` with `args` (the program, for automation, by default). */
-  constructor(display, binary = PROGRAM, args = ['--automation']) {
+  /**
+   * Sessions start `binary` with `args` (the program, for automation, by
+   * default); with `target` (see automationTarget) they attach to the
+   * program that runs there instead.
+   */
+  constructor(display, binary = PROGRAM, args = ['--automation'], target = undefined) {
     this.display = display;
     this.binary = binary;
     this.args = args;
+    this.target = target;
   }
 
   async start() {
     this.port = await freePort();
-    this.proc = spawn('WebKitWebDriver', [`--port=${this.port}`], {
+    const options = this.target ? [`--target=${this.target}`] : [];
+    this.proc = spawn('WebKitWebDriver', [`--port=${this.port}`, ...options], {
       env: this.display.env,
       stdio: ['ignore', 'ignore', openSync(join(this.display.dir, 'webdriver.log'), 'a')],
     });
@@ -183,13 +207,12 @@ export class WebDriver {
     return answer.value;
   }
 
-  /** Starts the binary through a new session. */
+  /** Starts the binary, or attaches to the target, through a new session. */
   async open() {
-    const value = await this.send('POST', '/session', {
-      capabilities: {
-        alwaysMatch: { 'webkitgtk:browserOptions': { binary: this.binary, args: this.args } },
-      },
-    });
+    const capabilities = this.target
+      ? {}
+      : { alwaysMatch: { 'webkitgtk:browserOptions': { binary: this.binary, args: this.args } } };
+    const value = await this.send('POST', '/session', { capabilities });
     this.session = value.sessionId;
     return value;
   }
@@ -228,6 +251,71 @@ export class WebDriver {
   navigate(url) {
     return this.send('POST', this.s('/url'), { url });
   }
+}
+
+/**
+ * A script for WebKitWebDriver to start in place of the program: it runs
+ * the program and writes down how it ended (a shell gives 128 + the signal
+ * for a program killed by one) and what it wrote to standard error.
+ */
+export function statusWrapper(display) {
+  const statusFile = join(display.dir, 'status');
+  const stderrFile = join(display.dir, 'program-stderr.txt');
+  const path = join(display.dir, 'lintara-status.sh');
+  writeFileSync(
+    path,
+    `#!/bin/sh\n"${PROGRAM}" "$@" 2>>'${stderrFile}'\necho $? > '${statusFile}.tmp'\nmv '${statusFile}.tmp' '${statusFile}'\n`,
+    { mode: 0o755 },
+  );
+  return {
+    path,
+    /** Forgets how the last run ended; call before a start. */
+    clear: () => rmSync(statusFile, { force: true }),
+    /** The last run's exit status as text, or null while it runs. */
+    status: () => (existsSync(statusFile) ? readFileSync(statusFile, 'utf8').trim() : null),
+    stderr: () => (existsSync(stderrFile) ? readFileSync(stderrFile, 'utf8') : ''),
+    /** When the last run ended, in ms since the epoch (the status file's time). */
+    endedAt: () => statSync(statusFile).mtimeMs,
+  };
+}
+
+/**
+ * Waits at most `ms` for the program `pid`, started through `wrapper` by a
+ * session of `driver`, to end, and gives its exit status; a program still
+ * there then is killed and gives 'hung'. Ends the session's bookkeeping.
+ */
+export async function programEnd(driver, wrapper, pid, ms) {
+  let status = await waitFor(() => wrapper.status(), ms, 'the program to end').catch(() => null);
+  if (status === null) {
+    process.kill(Number(pid), 'SIGKILL');
+    await waitFor(() => wrapper.status(), 5000, 'the killed program to end');
+    status = 'hung';
+  }
+  // The session's browser has gone; ending the session is bookkeeping only.
+  await driver.send('DELETE', driver.s(''), undefined, 5000).catch(() => {});
+  driver.session = undefined;
+  return status === 'hung' ? status : Number(status);
+}
+
+/**
+ * Starts the program through a new session of `driver`, whose binary is
+ * `wrapper`'s script, on its cashier page; gives its process id.
+ */
+export async function startWrapped(driver, wrapper) {
+  wrapper.clear();
+  await driver.open();
+  await waitFor(async () => (await driver.title()) === 'Kasir', 15000, 'the cashier page');
+  await checkSanitizerOptions(driver.display);
+  return waitFor(() => programPid(driver.display), 5000, "the program's process");
+}
+
+/**
+ * Closes the window as its close button does and gives the program's exit
+ * status; a program still there after `ms` is killed and gives 'hung'.
+ */
+export async function closeWrapped(driver, wrapper, pid, ms = 20000) {
+  await x(driver.display, 'wmctrl', ['-c', 'Kasir']);
+  return programEnd(driver, wrapper, pid, ms);
 }
 
 /** Calls a shell command from the page; gives {ok, value} or {ok, error, type}. */

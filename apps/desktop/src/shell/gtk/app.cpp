@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -16,7 +17,9 @@
 #include "origin.hpp"
 #include "page_scripts.hpp"
 #include "phases.hpp"
+#include "reload_pacing.hpp"
 #include "scheme.hpp"
+#include "session_end.hpp"
 
 namespace shell {
 
@@ -126,6 +129,11 @@ struct App::Impl {
   GObjectPtr<WebKitUserContentManager> content;
   std::unique_ptr<GtkShellWindow> main_window;
   WebKitWebView* main_view = nullptr;
+  /// The address the main web view was opened on.
+  std::string start_uri;
+  ReloadPacing reload_pacing;
+  /// The timer of a reload after the web process ended; 0 when none waits.
+  guint reload_timer = 0;
   bool automation = false;
   int open_windows = 0;
   std::function<void(App&, RunEvent)> on_event;
@@ -134,16 +142,28 @@ struct App::Impl {
   std::thread::id ui_thread = std::this_thread::get_id();
   std::atomic<bool> quitting{false};
   std::atomic<int> exit_status{0};
+  /// How far the orderly end has come.
+  enum class Ending { No, Hiding, Settling, Exiting };
+  std::atomic<Ending> ending{Ending::No};
 
   Status create_web_context();
   Status open_windows_now();
   GtkWidget* create_window(const WindowConfig& config);
   /// The document shown so far is gone; the next one gets a new number.
   void end_page();
+  /// The web process ended: the page is loaded again after a pause.
+  void web_process_ended();
+  void reload_now();
+  void cancel_reload();
   /// Ends the event loop with `status` (the first asked for); UI thread.
   void quit(int status);
   /// The orderly end of the process; UI thread, outside the event loop.
   [[noreturn]] void finish(int status);
+  /// The same without the display, whose connection is dead: from inside
+  /// Xlib's handler of a fatal error.
+  [[noreturn]] void finish_without_display();
+  /// What the orderly end does once the window has gone.
+  [[noreturn]] void settle(int status);
 };
 
 void App::Impl::end_page() {
@@ -151,21 +171,87 @@ void App::Impl::end_page() {
   for (auto& plugin : plugins) plugin->page_ended(gone);
 }
 
+void App::Impl::web_process_ended() {
+  end_page();
+  // No reload once the program ends or the window has gone.
+  if (quitting || main_view == nullptr) return;
+  cancel_reload();
+  const auto pause = reload_pacing.page_died(ReloadClock::now());
+  reload_timer = g_timeout_add(
+      static_cast<guint>(pause.count()),
+      [](gpointer data) -> gboolean {
+        auto* impl = static_cast<App::Impl*>(data);
+        impl->reload_timer = 0;
+        impl->reload_now();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void App::Impl::reload_now() {
+  if (quitting || main_view == nullptr) return;
+  // The document the view was showing, as the history knows it (a
+  // navigation still on its way is not shown yet); before any load
+  // committed, the address the window was opened on.
+  WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(main_view);
+  if (webkit_back_forward_list_get_current_item(history) != nullptr) {
+    webkit_web_view_reload(main_view);
+  } else {
+    webkit_web_view_load_uri(main_view, start_uri.c_str());
+  }
+}
+
+void App::Impl::cancel_reload() {
+  if (reload_timer != 0) g_source_remove(reload_timer);
+  reload_timer = 0;
+}
+
 void App::Impl::quit(int status) {
   if (quitting.exchange(true)) return;
   exit_status = status;
+  cancel_reload();
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
 void App::Impl::finish(int status) {
+  exit_status = status;
   // The window goes at once; what still runs below needs none.
+  ending = Ending::Hiding;
   if (main_window) gtk_widget_hide(GTK_WIDGET(main_window->gtk()));
   if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+  settle(status);
+}
+
+void App::Impl::finish_without_display() {
+  switch (ending.load()) {
+    case Ending::No:
+    case Ending::Hiding:
+      // Lost before the end began, or while the window was being hidden.
+      if (!quitting.exchange(true)) exit_status = 0;
+      cancel_reload();
+      settle(exit_status);
+    case Ending::Settling:
+      // Another thread ran into the dead connection while the UI thread
+      // ends the process.
+      if (std::this_thread::get_id() != ui_thread) {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+      }
+      [[fallthrough]];
+    case Ending::Exiting:
+      // A clean-up at exit touched the dead display: everything is done.
+      break;
+  }
+  std::_Exit(exit_status);
+}
+
+void App::Impl::settle(int status) {
+  ending = Ending::Settling;
   end_page();
   for (auto& plugin : plugins) plugin->shutdown();
   // No thread of the program's runs into the process's exit-time clean-up.
   if (runtime) runtime->stop();
   std::fflush(nullptr);
+  ending = Ending::Exiting;
   std::exit(status);
 }
 
@@ -231,12 +317,19 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  // A committed load has replaced the document that was shown.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<App::Impl*>(data)->end_page();
+  auto* impl = static_cast<App::Impl*>(data);
+  // A load under way (a navigation the page or the user started) makes a
+  // waiting reload needless.
+  if (event == WEBKIT_LOAD_STARTED) impl->cancel_reload();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A committed load has replaced the document that was shown.
+    impl->end_page();
+    impl->reload_pacing.page_shown(ReloadClock::now());
+  }
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  static_cast<App::Impl*>(data)->end_page();
+  static_cast<App::Impl*>(data)->web_process_ended();
 }
 
 void on_load_changed_phase(WebKitWebView*, WebKitLoadEvent event, gpointer) {
@@ -253,6 +346,7 @@ void on_view_close(WebKitWebView* view, gpointer) {
 
 void on_window_destroy(GtkWidget*, gpointer data) {
   auto* impl = static_cast<App::Impl*>(data);
+  impl->cancel_reload();
   impl->main_window.reset();
   impl->main_view = nullptr;
   impl->end_page();
@@ -366,8 +460,8 @@ GtkWidget* App::Impl::create_window(const WindowConfig& config) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
 
-  std::string url = std::string(kLocalOrigin) + "/" + config.url;
-  webkit_web_view_load_uri(view, url.c_str());
+  start_uri = std::string(kLocalOrigin) + "/" + config.url;
+  webkit_web_view_load_uri(view, start_uri.c_str());
   mark_phase("load-started");
   main_view = view;
   return window;
@@ -429,6 +523,12 @@ Result<std::unique_ptr<App>> Builder::build(Context context) {
   mark_phase("display-opened");
   Status web = impl.create_web_context();
   if (!web) return fail(web.error());
+  // From here on the end of the desktop session ends the running instance
+  // as a closed window does; a second start has ended above, as it always
+  // does. The shell is never freed once built, so the handlers may keep it.
+  App::Impl* running = &impl;
+  watch_session_end(
+      SessionEnd{[running] { running->quit(0); }, [running] { running->finish_without_display(); }});
   return app;
 }
 
@@ -472,6 +572,8 @@ void App::run(std::function<void(App&, RunEvent)> on_event) {
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
         auto* impl = static_cast<App::Impl*>(data);
+        // An end asked for before the loop ran (a signal) opens no window.
+        if (impl->quitting) return G_SOURCE_REMOVE;
         mark_phase("loop-ready");
         if (impl->on_event) impl->on_event(*impl->app, RunEvent::Ready);
         Status opened = impl->open_windows_now();

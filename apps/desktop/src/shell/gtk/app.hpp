@@ -85,6 +85,9 @@ class App {
   void exit(int status);
 
   /// Enters the event loop; opens the configured windows when it is ready.
+  /// Once the shell is built, SIGTERM, SIGINT and SIGHUP and the loss of
+  /// the X display end the process as `exit(0)` does (without touching a
+  /// display that has gone).
   [[noreturn]] void run(std::function<void(App&, RunEvent)> on_event);
 
   struct Impl;
