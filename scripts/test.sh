@@ -33,11 +33,11 @@ step "shell: real window" node --test --test-concurrency=1 apps/desktop/tests/e2
 # bodies, the page's requests, the updater), the command bridge, the web
 # process's end and the exit, against the sanitized program; bridge-body
 # stays out, since its bound on the shell's memory does not hold with
-# AddressSanitizer's quarantine. Reports go to files in a fresh folder (the program's
-# standard error goes to WebKitWebDriver's log); any file there fails the
-# step, also one that the program's exit cut short (its status may then
-# be 0). Leak checks are off: GTK and WebKit keep memory until the process
-# ends by design.
+# AddressSanitizer's quarantine. Reports go to files in a fresh folder
+# (the program's standard error goes to WebKitWebDriver's log); any file
+# there fails the step, also one that the program's exit cut short (its
+# status may then be 0). Leak checks are off: GTK and WebKit keep memory
+# until the process ends by design.
 sanitized_window_tests() {
   local reports rc=0
   reports=$(mktemp -d)
