@@ -62,6 +62,28 @@ const TOKEN_INTEGRITAS = /^(sha256|sha384|sha512)-([A-Za-z0-9+/_-]+={0,2})(?:\?[
 const TANPA_BADAN = new Set([101, 103, 204, 205, 304]);
 
 /**
+ * `anggota` itself, without a prototype. Every object made here and handed
+ * to the platform (a stream's source and queuing strategy, a Response's
+ * init, listener options, a property descriptor, the Request's options when
+ * the page gave none) is one: the platform looks up each member it knows
+ * of, inherited ones too, and would find whatever the page has put on
+ * Object.prototype.
+ * @template {object} T
+ * @param {T} anggota
+ * @returns {T}
+ */
+function tanpaPrototipe(anggota) {
+  return Object.setPrototypeOf(anggota, null);
+}
+
+// Options of a listener that goes once an abort has come.
+const SEKALI = Object.freeze(tanpaPrototipe({ once: true }));
+// A body stream asks for the next piece only when the page reads.
+const TANPA_ANTREAN = Object.freeze(tanpaPrototipe({ highWaterMark: 0 }));
+// No options: fetch's defaults.
+const TANPA_OPSI = Object.freeze(tanpaPrototipe({}));
+
+/**
  * The shell's command bridge. A failure is a network error, which fetch
  * reports as a TypeError; its message is the shell's.
  * @param {string} perintah
@@ -121,7 +143,7 @@ function ikutiBatal(janji, signal, saatBatal) {
       batal();
       return;
     }
-    signal.addEventListener('abort', batal, { once: true });
+    signal.addEventListener('abort', batal, SEKALI);
     janji.then(
       (nilai) => {
         signal.removeEventListener('abort', batal);
@@ -417,42 +439,41 @@ function aliranBadan(rid, signal, pertama, batal) {
       }, 0);
     }, gagal);
   };
-  signal?.addEventListener('abort', saatBatal, { once: true });
-  return new ReadableStream(
-    {
-      start(c) {
-        kendali = c;
-        if (pertama) mintaDulu(pertama);
-      },
-      async pull(c) {
-        if (selesai) return;
-        const janji = berikut ?? bacaPotongan(rid);
-        berikut = null;
-        let potong;
-        try {
-          potong = await janji;
-        } catch (galat) {
-          if (selesai) return;
-          tutup();
-          throw galat;
-        }
-        if (selesai) return;
-        if (!potong.done) mintaDulu(bacaPotongan(rid));
-        const bytes = dariBase64(potong.data);
-        if (bytes.length > 0) c.enqueue(bytes);
-        if (potong.done) {
-          tutup();
-          c.close();
-        }
-      },
-      cancel() {
+  signal?.addEventListener('abort', saatBatal, SEKALI);
+  /** @type {UnderlyingDefaultSource<Uint8Array>} */
+  const sumber = {
+    start(c) {
+      kendali = c;
+      if (pertama) mintaDulu(pertama);
+    },
+    async pull(c) {
+      if (selesai) return;
+      const janji = berikut ?? bacaPotongan(rid);
+      berikut = null;
+      let potong;
+      try {
+        potong = await janji;
+      } catch (galat) {
         if (selesai) return;
         tutup();
-        batalkan('plugin:http|fetch_cancel_body', rid);
-      },
+        throw galat;
+      }
+      if (selesai) return;
+      if (!potong.done) mintaDulu(bacaPotongan(rid));
+      const bytes = dariBase64(potong.data);
+      if (bytes.length > 0) c.enqueue(bytes);
+      if (potong.done) {
+        tutup();
+        c.close();
+      }
     },
-    { highWaterMark: 0 },
-  );
+    cancel() {
+      if (selesai) return;
+      tutup();
+      batalkan('plugin:http|fetch_cancel_body', rid);
+    },
+  };
+  return new ReadableStream(tanpaPrototipe(sumber), TANPA_ANTREAN);
 }
 
 /**
@@ -467,23 +488,22 @@ function aliranTersimpan(bytes, signal, batal) {
   /** @type {ReadableStreamDefaultController<Uint8Array>} */
   let kendali;
   const saatBatal = () => kendali.error(catatBatal(batal, signal));
-  return new ReadableStream(
-    {
-      start(c) {
-        kendali = c;
-        signal?.addEventListener('abort', saatBatal, { once: true });
-      },
-      pull(c) {
-        signal?.removeEventListener('abort', saatBatal);
-        if (bytes.length > 0) c.enqueue(bytes);
-        c.close();
-      },
-      cancel() {
-        signal?.removeEventListener('abort', saatBatal);
-      },
+  /** @type {UnderlyingDefaultSource<Uint8Array>} */
+  const sumber = {
+    start(c) {
+      kendali = c;
+      signal?.addEventListener('abort', saatBatal, SEKALI);
     },
-    { highWaterMark: 0 },
-  );
+    pull(c) {
+      signal?.removeEventListener('abort', saatBatal);
+      if (bytes.length > 0) c.enqueue(bytes);
+      c.close();
+    },
+    cancel() {
+      signal?.removeEventListener('abort', saatBatal);
+    },
+  };
+  return new ReadableStream(tanpaPrototipe(sumber), TANPA_ANTREAN);
 }
 
 /**
@@ -511,16 +531,24 @@ function teruskanBatal(respons, batal) {
   for (const nama of PEMBACA_BADAN) {
     const asli = /** @type {any} */ (respons)[nama];
     if (typeof asli !== 'function') continue;
-    Object.defineProperty(respons, nama, {
-      configurable: true,
-      writable: true,
-      value(/** @type {any[]} */ ...argumen) {
-        const dipakai = this.bodyUsed;
-        return asli.apply(this, argumen).catch((/** @type {unknown} */ galat) => {
-          throw !dipakai && batal.terjadi ? batal.alasan : galat;
-        });
-      },
-    });
+    Object.defineProperty(
+      respons,
+      nama,
+      tanpaPrototipe({
+        configurable: true,
+        writable: true,
+        /**
+         * @this {Response}
+         * @param {any[]} argumen
+         */
+        value(...argumen) {
+          const dipakai = this.bodyUsed;
+          return asli.apply(this, argumen).catch((/** @type {unknown} */ galat) => {
+            throw !dipakai && batal.terjadi ? batal.alasan : galat;
+          });
+        },
+      }),
+    );
   }
 }
 
@@ -606,7 +634,7 @@ async function bacaSemua(aliran) {
 export async function fetch(input, init) {
   // As fetch: the request is made and checked first, its body taken; only
   // then is its signal looked at.
-  const dibuat = buatPermintaan(input, init ?? {});
+  const dibuat = buatPermintaan(input, init ?? TANPA_OPSI);
   const { signal } = dibuat;
   if (signal?.aborted) throw alasanBatal(signal);
   const clientConfig = await susunPermintaan(dibuat);
@@ -651,12 +679,12 @@ export async function fetch(input, init) {
   const headers = kepalaJawaban(jawaban.headers);
   let respons;
   try {
-    respons = new Response(badan, { status, statusText: jawaban.statusText, headers });
+    respons = new Response(badan, tanpaPrototipe({ status, statusText: jawaban.statusText, headers }));
   } catch {
-    respons = new Response(badan, { status, headers });
+    respons = new Response(badan, tanpaPrototipe({ status, headers }));
   }
-  Object.defineProperty(respons, 'url', { value: jawaban.url });
-  Object.defineProperty(respons, 'redirected', { value: jawaban.redirected === true });
+  Object.defineProperty(respons, 'url', tanpaPrototipe({ value: jawaban.url }));
+  Object.defineProperty(respons, 'redirected', tanpaPrototipe({ value: jawaban.redirected === true }));
   teruskanBatal(respons, batal);
   return respons;
 }

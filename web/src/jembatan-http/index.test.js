@@ -142,6 +142,62 @@ describe('fetch through the shell', () => {
     });
   });
 
+  // What a page may put on Object.prototype, as a property descriptor; the
+  // first four rows as the web platform's own tests of fetch put it there.
+  const throwingGetter = (name) => ({
+    get() {
+      throw new Error(`Object.prototype.${name} was read`);
+    },
+  });
+  it.each([
+    [
+      'start, a method that throws',
+      'start',
+      {
+        value: () => {
+          throw new Error('Object.prototype.start was called');
+        },
+      },
+    ],
+    ['type, a getter that throws', 'type', throwingGetter('type')],
+    ['size, a getter that throws', 'size', throwingGetter('size')],
+    ['highWaterMark, a getter that throws', 'highWaterMark', throwingGetter('highWaterMark')],
+    ['size, a value that is no function', 'size', { value: 1 }],
+    // read from the options fetch takes when the page gives none
+    ['method, another method', 'method', { value: 'POST' }],
+    // read from listener options
+    ['signal, a getter that throws', 'signal', throwingGetter('signal')],
+    // read from property descriptors
+    ['enumerable, true', 'enumerable', { value: true }],
+  ])("a page's Object.prototype.%s changes nothing", async (_, name, descriptor) => {
+    install({ 'http://toko.example/isi': { headers: [['content-type', 'text/plain']], chunks: ['satu ', 'dua'] } });
+    // Made before the property is there, so that only the module's own
+    // objects could inherit it: a Request with a signal, fetched without
+    // options and with options that have no prototype (the body then read
+    // whole for its integrity and given again).
+    const request = new Request('http://toko.example/isi', { signal: new AbortController().signal });
+    const integrity = 'sha256-URtq7DrdJOHnqfU91o66/desyvzYgz9QJfgqgoY2yAE='; // of "satu dua"
+    const options = [undefined, { __proto__: null, integrity }];
+    const seen = [];
+    Object.defineProperty(Object.prototype, name, { ...descriptor, configurable: true });
+    try {
+      for (const init of options) {
+        const res = await fetch(request, init);
+        const text = await res.text();
+        const { status, statusText, headers, url, redirected } = res;
+        seen.push([text, status, statusText, headers.get('content-type'), url, redirected, res.propertyIsEnumerable('text')]);
+      }
+    } finally {
+      delete Object.prototype[name];
+      // What a failed fetch left running calls this case's shell, not the next one's.
+      await new Promise((r) => setTimeout(r, 20));
+    }
+    const expected = ['satu dua', 200, 'OK', 'text/plain', 'http://toko.example/isi', false, false];
+    expect(seen).toEqual([expected, expected]);
+    const methods = shell.calls.filter(([c]) => c === 'plugin:http|fetch').map(([, a]) => a.clientConfig.method);
+    expect(methods).toEqual(['GET', 'GET']);
+  });
+
   it('takes the redirect and credentials modes from the options or the Request', async () => {
     install({ 'http://toko.example/a': { chunks: [] } });
     await fetch('http://toko.example/a', { redirect: 'manual', credentials: 'omit' });
