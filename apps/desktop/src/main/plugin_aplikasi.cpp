@@ -16,11 +16,10 @@ std::vector<shell::PluginFactory> plugin_aplikasi() {
       },
       // The HTTP bridge for page scripts; its cookie jar lives in the
       // application's data directory, and its requests carry the web
-      // view's user agent.
+      // view's user agent, which the shell tells it once its display is open.
       [](shell::App& app) -> std::unique_ptr<shell::Plugin> {
         return std::make_unique<shell::HttpBridge>(app.runtime(), app.context().permissions,
-                                                   shell::user_data_dir(app.context().identifier),
-                                                   shell::web_view_user_agent());
+                                                   shell::user_data_dir(app.context().identifier));
       },
       // The link opener hands addresses to the system's default handler.
       [](shell::App& app) -> std::unique_ptr<shell::Plugin> {

@@ -98,6 +98,9 @@ class Plugin {
   /// ended, or its window closed): what it started is no longer wanted.
   /// On the UI thread.
   virtual void page_ended(std::uint64_t page) { (void)page; }
+  /// The web view's user agent (its pages' `navigator.userAgent`), told
+  /// once the display is open, before any page loads. On the UI thread.
+  virtual void user_agent_known(const std::string& agent) { (void)agent; }
   /// `command` is the part after "|"; returns false when it offers no such command.
   virtual bool handle(const std::string& command, Invoke& call,
                       const std::vector<const CommandGrant*>& grants) = 0;

@@ -151,6 +151,27 @@ export async function startDisplay() {
   };
 }
 
+/**
+ * The environment a shop's PC starts the program with on `display`: what
+ * a desktop session sets (the display, the home, the session's runtime
+ * folder, the search path, the user and the language) and nothing of the
+ * tests' own, such as the settings that `startDisplay` gives programs for
+ * speed under Xvfb; `changes` add or (as undefined) take away variables.
+ * Sanitizer options, which only say where reports go, are kept.
+ */
+export function sessionEnv(display, changes = {}) {
+  const env = {};
+  for (const name of ['DISPLAY', 'HOME', 'XDG_RUNTIME_DIR', 'PATH', 'USER', 'LOGNAME', 'LANG', ...SANITIZER_OPTIONS]) {
+    const value = display.env[name];
+    if (value !== undefined) env[name] = value;
+  }
+  for (const [name, value] of Object.entries(changes)) {
+    if (value === undefined) delete env[name];
+    else env[name] = value;
+  }
+  return env;
+}
+
 /** Runs an X tool on the display and gives its standard output. */
 export async function x(display, tool, args) {
   return (await run(tool, args, { env: display.env })).stdout;

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startDisplay, waitFor, x, PROGRAM } from './harness.mjs';
+import { startDisplay, waitFor, x, sessionEnv, PROGRAM } from './harness.mjs';
 
 const SOCKET = 'id.pos-nuvaro.kasir.sock';
 
@@ -119,8 +119,8 @@ test('a second start without a display still hands over and restores the window'
   const id = await theWindow();
   await x(display, 'xdotool', ['windowminimize', id]);
   await waitFor(() => hidden(id), 5000, 'the window minimized');
-  const { DISPLAY: _unused, ...noDisplay } = env;
-  const second = await secondStart([], noDisplay);
+  // Nothing of the tests' own settings either, as from a shop's terminal.
+  const second = await secondStart([], sessionEnv(display, { DISPLAY: undefined }));
   assert.deepEqual(second, { code: 0, signal: null, stderr: '', most: 1 });
   await waitFor(async () => !(await hidden(id)), 5000, 'the window restored');
   await waitFor(async () => (await activeWindow()) === id, 5000, 'the focus on the window');

@@ -3,7 +3,11 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { startDisplay, openProgram, waitFor, x, invokeFromPage, PROGRAM } from './harness.mjs';
+import { createServer } from 'node:http';
+import { startDisplay, openProgram, waitFor, x, invokeFromPage, sessionEnv, PROGRAM } from './harness.mjs';
+
+// The built-in store-server address of a default build.
+const STORE_PORT = 8080;
 
 let display;
 let driver;
@@ -97,33 +101,53 @@ test('local storage survives a restart of the program', async () => {
   assert.equal(await driver.execute(`return localStorage.getItem('qjt-uji')`), 'tersimpan');
 });
 
-function runProgram(env, ms = 15000) {
+/** Starts the program as `command` (the program itself unless given) does; gives how it ended. */
+function runProgram(env, ms = 15000, command = [PROGRAM]) {
   return new Promise((resolve, reject) => {
-    const child = spawn(PROGRAM, [], { env, stdio: ['ignore', 'ignore', 'pipe'] });
+    const child = spawn(command[0], command.slice(1), { env, stdio: ['ignore', 'ignore', 'pipe'] });
     let stderr = '';
     child.stderr.on('data', (d) => (stderr += d));
     const timer = setTimeout(() => {
       child.kill('SIGKILL');
       reject(new Error('program did not end'));
     }, ms);
-    child.on('exit', (code) => {
+    child.on('exit', (code, signal) => {
       clearTimeout(timer);
-      resolve({ code, stderr });
+      resolve({ code: code ?? signal, stderr });
     });
   });
 }
 
-test('closing the window ends the program with status 0', async () => {
+test("started as a shop's PC starts it, the cashier page loads and asks the store server, and closing the window ends it with status 0", async () => {
   await driver.close();
-  const ended = runProgram(display.env);
-  const id = await windowId();
-  await x(display, 'wmctrl', ['-i', '-c', id]);
-  const { code } = await ended;
-  assert.equal(code, 0);
+  const requests = [];
+  const store = createServer((req, res) => {
+    requests.push({ url: req.url, agent: req.headers['user-agent'], client: req.headers['x-client'] });
+    res.writeHead(200, { 'content-type': 'application/json' }).end('{"ok":true}');
+  });
+  await new Promise((ok, fail) => {
+    store.once('error', (e) => fail(new Error(`the store-server double needs 127.0.0.1:${STORE_PORT}: ${e.message}`)));
+    store.listen(STORE_PORT, '127.0.0.1', ok);
+  });
+  try {
+    // In a session of its own, as a desktop session gives its programs one.
+    const ended = runProgram(sessionEnv(display), 60000, ['dbus-run-session', '--', PROGRAM]);
+    const id = await windowId();
+    const health = await waitFor(() => requests.find((r) => r.url === '/api/v1/health'), 30000, "the cashier page's health check");
+    assert.match(health.agent, /AppleWebKit\/[\d.]+ \(KHTML, like Gecko\)/);
+    assert.equal(health.client, 'windows/0.7.7');
+    await x(display, 'wmctrl', ['-i', '-c', id]);
+    const { code, stderr } = await ended;
+    assert.equal(code, 0, stderr);
+  } finally {
+    store.close();
+  }
 });
 
 test('without a display the program ends with status 101 and says why', async () => {
-  const { code, stderr } = await runProgram({ ...display.env, DISPLAY: ':9999' });
-  assert.equal(code, 101);
-  assert.match(stderr, /^aplikasi kasir gagal dijalankan: /m);
+  for (const [what, DISPLAY] of [['no DISPLAY', undefined], ['a display that is not there', ':9999']]) {
+    const { code, stderr } = await runProgram(sessionEnv(display, { DISPLAY }));
+    assert.equal(code, 101, `${what}: ${stderr}`);
+    assert.match(stderr, /^aplikasi kasir gagal dijalankan: /m, what);
+  }
 });

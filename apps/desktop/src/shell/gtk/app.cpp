@@ -127,6 +127,9 @@ struct App::Impl {
   std::unique_ptr<Gate> gate;
   GObjectPtr<WebKitWebContext> web_context;
   GObjectPtr<WebKitUserContentManager> content;
+  /// The web view's settings; made once the display is open, since making
+  /// them looks at the display.
+  GObjectPtr<WebKitSettings> settings;
   std::unique_ptr<GtkShellWindow> main_window;
   WebKitWebView* main_view = nullptr;
   /// The address the main web view was opened on.
@@ -364,13 +367,6 @@ std::string user_data_dir(const std::string& identifier) {
   return data_dir(g_get_user_data_dir(), identifier);
 }
 
-std::string web_view_user_agent() {
-  // The web view keeps the settings' own user agent (create_window).
-  GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-  const char* agent = webkit_settings_get_user_agent(settings.get());
-  return agent != nullptr ? agent : "";
-}
-
 Status App::Impl::create_web_context() {
   const std::string data = user_data_dir(ctx.identifier);
   const std::string cache = data_dir(g_get_user_cache_dir(), ctx.identifier);
@@ -419,6 +415,14 @@ Status App::Impl::create_web_context() {
   for (const auto& plugin : plugins) {
     for (const std::string& source : plugin->page_scripts()) add_script(source.c_str(), nullptr);
   }
+
+  settings.reset(webkit_settings_new());
+  webkit_settings_set_enable_javascript(settings.get(), TRUE);
+  webkit_settings_set_enable_developer_extras(settings.get(), FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+  // The view keeps the settings' own user agent.
+  const char* agent = webkit_settings_get_user_agent(settings.get());
+  for (const auto& plugin : plugins) plugin->user_agent_known(agent != nullptr ? agent : "");
   return ok();
 }
 
@@ -444,14 +448,9 @@ GtkWidget* App::Impl::create_window(const WindowConfig& config) {
   }
   if (config.maximized) gtk_window_maximize(GTK_WINDOW(window));
 
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_javascript(settings, TRUE);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(
       WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(), "user-content-manager", content.get(),
-      "settings", settings, "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
-  g_object_unref(settings);
+      "settings", settings.get(), "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   mark_phase("webview-created");
   if (phases_enabled()) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed_phase), nullptr);
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);

@@ -102,9 +102,6 @@ class App {
 /// The directory of this application's own data ($XDG_DATA_HOME/<identifier>).
 std::string user_data_dir(const std::string& identifier);
 
-/// The user agent of the program's web view: its pages' `navigator.userAgent`.
-std::string web_view_user_agent();
-
 /// Arguments the process was started with (set by main before start-up).
 void set_process_arguments(int argc, char** argv);
 const std::vector<std::string>& process_arguments();

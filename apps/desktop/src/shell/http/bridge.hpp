@@ -76,7 +76,7 @@ class HttpBridge final : public Plugin {
  public:
   /// `table` gives the commands' scopes; the cookie jar lives in
   /// `data_dir`; `user_agent` goes with every request that has none of its
-  /// own.
+  /// own, until the web view's own is known.
   HttpBridge(Runtime& runtime, const PermissionTable& table, std::string data_dir,
              std::string user_agent = {}, HttpBodyLimits limits = {});
   /// Aborts every transfer still running.
@@ -85,6 +85,8 @@ class HttpBridge final : public Plugin {
   /// Requests of a page that is gone are cancelled at once, their
   /// connections closed and their bodies let go.
   void page_ended(std::uint64_t page) override;
+  /// From then on the web view's user agent goes with every request.
+  void user_agent_known(const std::string& agent) override { user_agent_ = agent; }
   /// Cancels every request, before the network loop stops.
   void shutdown() override;
 
