@@ -84,6 +84,21 @@ const TANPA_ANTREAN = Object.freeze(tanpaPrototipe({ highWaterMark: 0 }));
 const TANPA_OPSI = Object.freeze(tanpaPrototipe({}));
 
 /**
+ * A command's arguments, plain JSON values, copied into objects and arrays
+ * without a prototype: the command bridge's JSON text is then made of them
+ * alone, and an inherited `toJSON` is never called.
+ * @param {any} nilai
+ * @returns {any}
+ */
+function tanpaPrototipeDalam(nilai) {
+  if (typeof nilai !== 'object' || nilai === null) return nilai;
+  if (Array.isArray(nilai)) return tanpaPrototipe(nilai.map(tanpaPrototipeDalam));
+  const salinan = Object.create(null);
+  for (const [kunci, isi] of Object.entries(nilai)) salinan[kunci] = tanpaPrototipeDalam(isi);
+  return salinan;
+}
+
+/**
  * The shell's command bridge. A failure is a network error, which fetch
  * reports as a TypeError; its message is the shell's.
  * @param {string} perintah
@@ -96,7 +111,7 @@ async function panggil(perintah, argumen) {
     throw new TypeError('jembatan shell tidak tersedia');
   }
   try {
-    return await jembatan.invoke(perintah, argumen);
+    return await jembatan.invoke(perintah, tanpaPrototipeDalam(argumen));
   } catch (galat) {
     throw new TypeError(galat instanceof Error ? galat.message : String(galat));
   }

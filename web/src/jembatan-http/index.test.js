@@ -38,8 +38,10 @@ function fakeShell(routes) {
       for (const r of requests.values()) r.failed = message;
       for (const p of [...pending.splice(0), ...watches.splice(0)]) p.reject(message);
     },
-    invoke(command, args) {
-      calls.push([command, structuredClone(args)]);
+    invoke(command, sent) {
+      // As the command bridge carries them: as JSON text.
+      const args = JSON.parse(JSON.stringify(sent));
+      calls.push([command, args]);
       const name = command.replace('plugin:http|', '');
       if (name === 'fetch') {
         const route = routes[args.clientConfig.url];

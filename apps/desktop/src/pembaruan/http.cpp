@@ -7,6 +7,7 @@
 #include "shell/http/curl_handles.hpp"
 #include "shell/http/curl_loop.hpp"
 #include "shell/http/proxy_env.hpp"
+#include "shell/http/response_head.hpp"
 #include "shell/http/transfer.hpp"
 #include "shell/http/url_parts.hpp"
 
@@ -88,6 +89,8 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Ambilan::kepala);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+    // A proxy's answer to a tunnel is no head of the request's.
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, galat_);
     // Both limits are the loop's timers: libcurl's own time-out does not
     // count the wait for a free connection.
@@ -108,7 +111,9 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
   void kirim() {
     CURL* h = easy_.get();
     galat_[0] = '\0';
-    lokasi_.clear();
+    kepala_ = shell::HeadReader();
+    tolakan_.clear();
+    jawaban_.body.clear();
     curl_easy_setopt(h, CURLOPT_URL, url_.c_str());
     if (shell::set_proxy(h, url_) != CURLE_OK) return akhiri(shell::fail("out of memory"));
     berjalan_ = true;
@@ -117,13 +122,14 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
 
   void hop_selesai(CURLcode rc) {
     berjalan_ = false;
+    if (!tolakan_.empty()) return akhiri(shell::fail(tolakan_));
     if (rc != CURLE_OK) return akhiri(shell::fail(galat_[0] ? galat_ : curl_easy_strerror(rc)));
     if (mengalihkan()) {
       if (pengalihan_ == kPengalihanMaks)
         return akhiri(shell::fail("Maximum (" + std::to_string(kPengalihanMaks) + ") redirects followed"));
       // Read from the head: libcurl gives no CURLINFO_REDIRECT_URL for a
       // hop that ended before its body did.
-      const std::string tujuan = shell::redirect_target(url_, lokasi_);
+      const std::string tujuan = shell::redirect_target(url_, *kepala_.head().location());
       url_ = alamat_hop(p_.url, tujuan);
       if (url_.empty()) return akhiri(shell::fail("invalid redirect location: " + tujuan));
       ++pengalihan_;
@@ -133,12 +139,11 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
     akhiri(std::move(jawaban_));
   }
 
-  /// Whether the answer being received redirects: any 3xx with a
+  /// Whether the hop's answer redirects: any 3xx whose head gives a
   /// location, which libcurl's own following went to.
   bool mengalihkan() const {
-    long status = 0;
-    curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-    return !lokasi_.empty() && status >= 300 && status < 400;
+    const shell::ResponseHead& k = kepala_.head();
+    return kepala_.complete() && k.status >= 300 && k.status < 400 && k.location();
   }
 
   static std::size_t tulis(char* data, std::size_t size, std::size_t count, void* user) {
@@ -151,21 +156,16 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
   static std::size_t kepala(char* data, std::size_t size, std::size_t count, void* user) {
     auto& a = *static_cast<Ambilan*>(user);
     a.terakhir_ = Clock::now();
-    const std::string_view baris(data, size * count);
-    if (baris.starts_with("HTTP/")) {
-      a.lokasi_.clear();  // the head of another answer
-    } else if (a.lokasi_.empty() && baris.size() > 9 &&
-               shell::ascii_iequals(baris.substr(0, 9), "location:")) {
-      // The first that is not empty, as libcurl takes it.
-      const auto awal = baris.find_first_not_of(" \t\r\n", 9);
-      if (awal != std::string_view::npos)
-        a.lokasi_ = baris.substr(awal, baris.find_last_not_of(" \t\r\n") + 1 - awal);
-    } else if (baris.find_first_not_of("\r\n") == std::string_view::npos && a.mengalihkan()) {
-      // The head is in, and it redirects: the next hop needs nothing of
-      // the body, which is never read.
-      a.loop_.end_after_head(a.easy_.get());
+    const std::size_t n = size * count;
+    if (!a.kepala_.line(std::string_view(data, n))) return n;
+    // The hop's head is in; what follows it (a trailer too) tells nothing.
+    if (shell::Status panjang = shell::check_content_length(a.kepala_.head().headers); !panjang) {
+      a.tolakan_ = panjang.error();
+      return 0;  // libcurl ends the hop, and closes its connection
     }
-    return size * count;
+    // A redirect: the next hop needs nothing of the body, which is never read.
+    if (a.mengalihkan()) a.loop_.end_after_head(a.easy_.get());
+    return n;
   }
 
   /// Ends the request once nothing has arrived for `batas_diam`.
@@ -199,7 +199,8 @@ class Ambilan : public std::enable_shared_from_this<Ambilan> {
   SelesaiAmbil selesai_;
   std::string url_;  // of the hop under way
   int pengalihan_ = 0;
-  std::string lokasi_;  // of the answer being received, or empty
+  shell::HeadReader kepala_;  // of the hop under way
+  std::string tolakan_;       // why the hop's head fails it, or empty
   shell::CurlEasy easy_;
   shell::CurlSlist headers_;
   JawabanHttp jawaban_;

@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "shell/testing/head_shapes.hpp"
 #include "shell/testing/loopback_http.hpp"
 #include "shell/testing/proxy.hpp"
 #include "shell/testing/redirect_shapes.hpp"
@@ -142,6 +143,46 @@ TEST_F(Ambil, ARedirectIsFollowedOnceItsHeadIsIn) {
       EXPECT_TRUE(server.wait_closed(1, 2s));
     }
   }
+}
+
+// Only the head of each hop counts, read as the HTTP bridge reads it: a
+// Location in a trailer leads nowhere (the 3xx is the answer, its body its
+// own), and odd field lines lead where they lead the bridge.
+TEST_F(Ambil, ReadsEachHopsHeadAsTheBridgeDoes) {
+  for (const auto& shape : testing_http::head_shapes()) {
+    SCOPED_TRACE(shape.name);
+    WireHttp server([&](const WireRequest& r) {
+      return r.target == "/mulai" ? testing_http::at_once(shape.answer) : testing_http::head_shape_target(r);
+    });
+    auto jawab = get(server.url("/mulai"));
+    ASSERT_TRUE(jawab) << jawab.error();
+    const auto seen = server.requests();
+    if (shape.leads_to.empty()) {
+      EXPECT_EQ(jawab->status, shape.status);
+      EXPECT_EQ(jawab->body, "abc");
+      EXPECT_EQ(seen.size(), 1u);
+    } else {
+      EXPECT_EQ(jawab->status, 200);
+      EXPECT_EQ(jawab->body, shape.leads_to);
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_EQ(seen[1].target, shape.leads_to);
+    }
+  }
+}
+
+// An answer whose Content-Length disagrees with itself fails, on any hop.
+TEST_F(Ambil, AContentLengthThatDisagreesWithItselfFails) {
+  WireHttp server([](const WireRequest& r) {
+    if (r.target == "/alih")
+      return testing_http::at_once("HTTP/1.1 302 Found\r\nLocation: /akhir\r\nContent-Length: 0, 3\r\n\r\n");
+    return testing_http::at_once("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nakhir");
+  });
+  for (const char* path : {"/akhir", "/alih"}) {
+    auto jawab = get(server.url(path));
+    ASSERT_FALSE(jawab) << path;
+    EXPECT_EQ(jawab.error(), "conflicting Content-Length values") << path;
+  }
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 // Both limits are the whole request's, over every hop: the time-out counts

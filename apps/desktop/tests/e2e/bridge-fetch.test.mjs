@@ -2,11 +2,14 @@
 // against one loopback server: what the server receives and what the page
 // gets back, for request options the bridge has to honour (credentials,
 // redirect modes, bodies, integrity, aborts, headers, the address itself),
-// the order in which a call is checked, and a body that fails after its
-// head.
+// the order in which a call is checked, a body that fails after its head,
+// a range, the lengths an answer gives, and what a page puts on
+// Object.prototype.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
+import { createServer as createTcpServer } from 'node:net';
+import { gzipSync } from 'node:zlib';
 import { startDisplay, openProgram, withBridgeFetch, startEndlessRedirects, waitFor } from './harness.mjs';
 
 let display;
@@ -14,7 +17,49 @@ let driver;
 let server;
 let origin;
 let endless;
+let raw;
+let rawOrigin;
 const received = [];
+
+// The length fields of the web platform's own tests of fetch, each sent
+// with a body of 42 bytes, the connection then closed.
+const LENGTHS = [
+  'Content-Length: 42',
+  'Content-Length: 42,42',
+  'Content-Length: 42\r\nContent-Length: 42',
+  'Content-Length: 42\r\nContent-Length: 42,42',
+  'Content-Length: 30',
+  'Content-Length: 30,30',
+  'Content-Length: 30\r\nContent-Length: 30',
+  'Content-Length: 30\r\nContent-Length: 30,30',
+  'Content-Length: 30,30\r\nContent-Length: 30,30',
+  'Content-Length: 30,30,  30  \r\nContent-Length: 30  ',
+  'Content-Length: 30,42\r\nContent-Length: 30',
+  'Content-Length: 30,42\r\nContent-Length: 30,42',
+  'Content-Length: 42,30',
+  'Content-Length: 30,42',
+  'Content-Length: 42\r\nContent-Length: 30',
+  'Content-Length: 30\r\nContent-Length: 42',
+  'Content-Length: 30,',
+  'Content-Length: ,30',
+  'Content-Length: 30\r\nContent-Length: \t',
+  'Content-Length: \r\nContent-Length: 30',
+  'Content-Length: aaaah\r\nContent-Length: nah',
+  'Content-Length: aaaah, nah',
+  'Content-Length: aaaah\r\nContent-Length: aaaah',
+  'Content-Length: aaaah, aaaah',
+  'Content-Length: aaaah',
+  'Content-Length: 42s',
+  'Content-Length: 30s',
+  'Content-Length: -1',
+  'Content-Length: 0x20',
+  'Content-Length: 030',
+  'Content-Length: 030\r\nContent-Length: 30',
+  'Content-Length: 030, 30',
+  'Content-Length: "30"',
+  'Content-Length:30\r\nContent-Length:,\r\nContent-Length:30',
+  'Content-Length: ',
+];
 
 before(async () => {
   server = createServer((req, res) => {
@@ -73,6 +118,20 @@ before(async () => {
       } else if (redirect) {
         res.writeHead(Number(redirect[1]), { ...cors, location: `/${tag}/akhir` });
         res.end('pindah');
+      } else if (route === 'irisan') {
+        // Sliced from the form it sends: compressed, when the request takes gzip.
+        const whole = Buffer.from('hello world, hello kasir');
+        const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] ?? '');
+        const form = gzip ? gzipSync(whole) : whole;
+        const range = /^bytes=(\d+)-(\d+)$/.exec(req.headers.range ?? '');
+        const [from, to] = range ? [Number(range[1]), Math.min(Number(range[2]), form.length - 1)] : [0, form.length - 1];
+        res.writeHead(range ? 206 : 200, {
+          ...cors,
+          'content-type': 'text/plain',
+          ...(gzip ? { 'content-encoding': 'gzip' } : {}),
+          ...(range ? { 'content-range': `bytes ${from}-${to}/${form.length}` } : {}),
+        });
+        res.end(form.subarray(from, to + 1));
       } else if (route === 'masuk') {
         res.writeHead(200, { ...cors, 'set-cookie': 'sesi=abc123; Path=/' });
         res.end('masuk');
@@ -87,6 +146,23 @@ before(async () => {
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
   origin = `http://127.0.0.1:${server.address().port}`;
+  // Answers /panjang/<n> with the length fields LENGTHS[n].
+  raw = createTcpServer((socket) => {
+    let head = '';
+    socket.on('data', (data) => {
+      head += data.toString('latin1');
+      if (!head.includes('\r\n\r\n')) return;
+      const n = Number(/^GET \/panjang\/(\d+) /.exec(head)?.[1]);
+      head = '';
+      socket.end(
+        'HTTP/1.1 200 OK\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: text/plain;charset=UTF-8\r\n' +
+          `Connection: close\r\n${LENGTHS[n]}\r\n\r\nFact: this is really forty-two bytes long.`,
+      );
+    });
+    socket.on('error', () => {});
+  });
+  await new Promise((r) => raw.listen(0, '127.0.0.1', r));
+  rawOrigin = `http://127.0.0.1:${raw.address().port}`;
   // Redirects to the address in their query's "ke".
   endless = await startEndlessRedirects((path) => decodeURIComponent(new URL(path, origin).searchParams.get('ke')));
   display = await startDisplay();
@@ -97,6 +173,7 @@ after(async () => {
   await driver?.stop();
   await display?.stop();
   server?.close();
+  raw?.close();
   endless?.stop();
 });
 
@@ -606,4 +683,84 @@ test('a call is checked before its signal, its body taken, and a null signal tak
       ],
     );
   }
+});
+
+test('a range asks for the body itself, so a server that slices what it sends gives the range asked for, as with the web view', async () => {
+  const { peer, bridge } = await both((base) => [
+    [`${base}/irisan`, { headers: { Range: 'bytes=0-10' } }],
+    [`${base}/irisan`, {}],
+  ]);
+  for (const [which, side] of Object.entries({ peer, bridge })) {
+    assert.deepEqual(
+      side.answers.map((a) => [a.status, a.body]),
+      [
+        [206, 'hello world'],
+        [200, 'hello world, hello kasir'],
+      ],
+      which,
+    );
+    assert.equal(side.seen[0].headers['accept-encoding'], 'identity', which);
+  }
+  assert.match(bridge.seen[1].headers['accept-encoding'], /\bgzip\b/);
+});
+
+test("the lengths an answer gives are read as fetch reads them: lengths that disagree are a network error", async () => {
+  const { peer, bridge } = await bothInPage(
+    `const [origin, n] = [${JSON.stringify(rawOrigin)}, ${LENGTHS.length}];
+     const out = [];
+     for (let i = 0; i < n; i++) {
+       out.push(await send(origin + '/panjang/' + i).then(async (res) => (await res.text()).length, (e) => e.name));
+     }
+     return out;`,
+    60000,
+  );
+  const row = (answers) => Object.fromEntries(LENGTHS.map((lengths, i) => [lengths, answers[i]]));
+  // Fetch's own reading, as the web platform's tests give it (null there:
+  // a network error), except that a value that is no number, which fetch
+  // reads to the end of the body, is refused as libcurl refuses "-1".
+  const conflicting = (lengths) => {
+    const values = lengths.replace(/Content-Length:/g, ',').split(/\r\n/).join('').split(',').slice(1).map((v) => v.trim());
+    return new Set(values).size > 1;
+  };
+  const fetchReads = (lengths) => {
+    if (conflicting(lengths)) return 'TypeError';
+    const value = /Content-Length:\s*([^,\r]*)/.exec(lengths)[1].trim();
+    return /^\d+$/.test(value) ? Math.min(Number(value), 42) : 'TypeError';
+  };
+  assert.deepEqual(row(bridge.answers), Object.fromEntries(LENGTHS.map((l) => [l, fetchReads(l)])));
+  // The web view's own network layer reads lengths its own way (it takes
+  // the last of several fields, refuses a list of equal values and reads
+  // "-1" to the end of the body); where one field's values disagree it
+  // refuses the answer too.
+  const oneField = LENGTHS.filter((lengths) => !lengths.includes('\r\n') && conflicting(lengths));
+  assert.equal(oneField.length, 6);
+  for (const lengths of oneField) assert.equal(row(peer.answers)[lengths], 'TypeError', lengths);
+});
+
+test("what a page puts on Object.prototype changes nothing, as with the web view", async () => {
+  const { peer, bridge } = await bothInPage(
+    `const shapes = {
+       'start, a method that throws': ['start', { value() { throw new Error('start'); } }],
+       'type, a getter that throws': ['type', { get() { throw new Error('type'); } }],
+       'size, a getter that throws': ['size', { get() { throw new Error('size'); } }],
+       'highWaterMark, a getter that throws': ['highWaterMark', { get() { throw new Error('highWaterMark'); } }],
+       'size, no function': ['size', { value: 1 }],
+       'toJSON, a method': ['toJSON', { value: () => 'lain' }],
+     };
+     const out = {};
+     for (const [what, [name, descriptor]] of Object.entries(shapes)) {
+       Object.defineProperty(Object.prototype, name, { ...descriptor, configurable: true });
+       try {
+         const res = await send(base + '/utuh');
+         out[what] = [res.status, await res.text()];
+       } catch (e) {
+         out[what] = String(e);
+       } finally {
+         delete Object.prototype[name];
+       }
+     }
+     return out;`,
+  );
+  assert.deepEqual(bridge.answers, peer.answers);
+  for (const [what, outcome] of Object.entries(bridge.answers)) assert.deepEqual(outcome, [200, 'utuh'], what);
 });

@@ -13,6 +13,7 @@
 
 #include "base64.hpp"
 #include "testing/answers.hpp"
+#include "testing/head_shapes.hpp"
 #include "testing/loopback_http.hpp"
 #include "testing/proxy.hpp"
 #include "testing/redirect_shapes.hpp"
@@ -475,6 +476,110 @@ TEST_F(HttpBridgeTest, ARedirectIsFollowedOnceItsHeadIsIn) {
   }
 }
 
+// Only the head of each hop counts, read as the updater reads it: a
+// Location in a trailer leads nowhere (the 3xx is the response, with its
+// own body), and odd field lines lead where they lead the updater.
+TEST_F(HttpBridgeTest, ReadsEachHopsHeadAsTheUpdaterDoes) {
+  for (const auto& shape : testing_http::head_shapes()) {
+    SCOPED_TRACE(shape.name);
+    WireHttp server([&](const WireRequest& r) {
+      return r.target == "/mulai" ? testing_http::at_once(shape.answer) : testing_http::head_shape_target(r);
+    });
+    Fetched f = fetch_all(config(server.url("/mulai")));
+    ASSERT_EQ(f.error, "");
+    const auto seen = server.requests();
+    if (shape.leads_to.empty()) {
+      EXPECT_EQ(f.head.value.at("status"), shape.status);
+      EXPECT_EQ(f.body, "abc");
+      EXPECT_EQ(seen.size(), 1u);
+    } else {
+      EXPECT_EQ(f.head.value.at("status"), 200);
+      EXPECT_EQ(f.body, shape.leads_to);
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_EQ(seen[1].target, shape.leads_to);
+    }
+  }
+}
+
+// Content-Length fields that disagree with one another fail the request,
+// before any of the body is given and on any hop; ones that agree do not.
+TEST_F(HttpBridgeTest, ContentLengthsThatDisagreeFail) {
+  const std::string body = "Fact: this is really forty-two bytes long.";
+  struct Case {
+    const char* lengths;
+    const char* error;  // "" for the whole body
+  } cases[] = {
+      {"Content-Length: 42", ""},
+      {"Content-Length: 42, 42", ""},
+      {"Content-Length: 42\r\nContent-Length:42 ", ""},
+      {"Content-Length: 30,42", "conflicting Content-Length values"},
+      {"Content-Length: 42,30", "conflicting Content-Length values"},
+      {"Content-Length: 42\r\nContent-Length: 30", "conflicting Content-Length values"},
+      {"Content-Length: 30,", "conflicting Content-Length values"},
+      {"Content-Length: 030, 30", "conflicting Content-Length values"},
+      {"Content-Length: 30s", "invalid Content-Length value"},
+      {"Content-Length: 0x20", "invalid Content-Length value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lengths);
+    WireHttp server([&](const WireRequest& r) {
+      if (r.target == "/alih")
+        return testing_http::at_once(std::string("HTTP/1.1 302 Found\r\nLocation: /akhir\r\n") + c.lengths +
+                                     "\r\n\r\n" + std::string(42, 'x'));
+      return testing_http::at_once(std::string("HTTP/1.1 200 OK\r\n") + c.lengths + "\r\n\r\n" + body,
+                                   WireAnswer::Then::close);
+    });
+    Fetched f = fetch_all(config(server.url("/akhir")));
+    EXPECT_EQ(f.error, c.error);
+    EXPECT_EQ(f.body, *c.error ? "" : body);
+    EXPECT_EQ(f.head.ok, !*c.error);
+    Fetched redirected = fetch_all(config(server.url("/alih")));
+    EXPECT_EQ(redirected.error, c.error);
+    EXPECT_EQ(server.requests().size(), *c.error ? 2u : 3u);
+  }
+}
+
+// A request for a range asks for the body itself, on every hop, so that
+// the range is one of the body's bytes and not of a compressed form of it;
+// any other request takes every coding libcurl decodes.
+TEST_F(HttpBridgeTest, ARangeAsksForTheBodyItself) {
+  LoopbackHttp server([](const SeenRequest& r) {
+    if (r.target == "/alih") return Reply{307, "Temporary Redirect", {{"Location", "/isi"}}, ""};
+    return Reply{200, "OK", {}, "isi"};
+  });
+  struct Case {
+    const char* name;
+    const char* path;
+    json headers;
+    std::vector<std::string> encodings;  // the Accept-Encoding of each hop
+  } cases[] = {
+      {"no range", "/isi", json::array(), {"deflate, gzip, br, zstd"}},
+      {"a range", "/isi", json::array({json::array({"Range", "bytes=0-10"})}), {"identity"}},
+      {"a range named in lower case",
+       "/isi",
+       json::array({json::array({"range", "bytes=5-"})}),
+       {"identity"}},
+      {"a range, redirected",
+       "/alih",
+       json::array({json::array({"Range", "bytes=0-10"})}),
+       {"identity", "identity"}},
+      {"no range, redirected",
+       "/alih",
+       json::array(),
+       {"deflate, gzip, br, zstd", "deflate, gzip, br, zstd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = server.requests().size();
+    Fetched f = fetch_all(config(server.url(c.path), "GET", c.headers));
+    ASSERT_EQ(f.error, "");
+    const auto seen = server.requests();
+    std::vector<std::string> sent;
+    for (auto i = before; i < seen.size(); ++i) sent.push_back(seen[i].header("Accept-Encoding"));
+    EXPECT_EQ(sent, c.encodings);
+  }
+}
+
 // The other modes on a redirect whose body goes on: "error" fails with the
 // head, the body unread; "manual" hands the page the answer, body and all.
 TEST_F(HttpBridgeTest, RedirectModesErrorAndManualOnABodyThatGoesOn) {
@@ -664,6 +769,46 @@ TEST_F(HttpBridgeTest, EachRedirectHopPicksItsOwnProxy) {
   ASSERT_EQ(https_proxy.requests().size(), 1u);
   EXPECT_EQ(https_proxy.requests()[0].method, "CONNECT");
   EXPECT_EQ(https_proxy.requests()[0].target, testing_http::kProxiedHost + ":443");
+}
+
+// A proxy that asks for credentials which it was not given, or not the
+// right ones, fails the request as a network error, over http as over an
+// https tunnel, with one message; with the right ones nothing changes.
+TEST_F(HttpBridgeTest, AProxysDemandForCredentialsIsANetworkError) {
+  const std::string right = base64_encode("kasir:benar");
+  LoopbackHttp proxy(
+      [&](const SeenRequest& r) { return testing_http::answer_as_proxy_with_password(r, right); });
+  const std::string refusal = "the proxy refused the request (407 Proxy Authentication Required)";
+  struct Case {
+    const char* scheme;
+    const char* credentials;  // in the proxy's address
+    bool admitted;
+  } cases[] = {
+      {"http", "", false},  {"http", "kasir:salah@", false},  {"http", "kasir:benar@", true},
+      {"https", "", false}, {"https", "kasir:salah@", false}, {"https", "kasir:benar@", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scheme) + " " + c.credentials);
+    const std::string via =
+        "http://" + std::string(c.credentials) + "127.0.0.1:" + std::to_string(proxy.port());
+    testing_http::ProxyVariables set(testing_http::Variables{{std::string(c.scheme) + "_proxy", via}});
+    const std::string url = std::string(c.scheme) + "://" + testing_http::kProxiedHost + "/api/v1/health";
+    const std::size_t before = proxy.requests().size();
+    Fetched f = fetch_all(config(url));
+    ASSERT_EQ(proxy.requests().size(), before + 1);
+    if (!c.admitted) {
+      EXPECT_EQ(f.error, refusal);
+      EXPECT_FALSE(f.head.ok);
+    } else if (std::string(c.scheme) == "http") {
+      ASSERT_EQ(f.error, "");
+      EXPECT_EQ(f.body, "via proxy " + url);
+    } else {
+      // The tunnel is made, and then closed by the proxy before any TLS.
+      EXPECT_EQ(proxy.requests().back().method, "CONNECT");
+      EXPECT_NE(f.error, refusal);
+      EXPECT_EQ(f.error.find("407"), std::string::npos) << f.error;
+    }
+  }
 }
 
 TEST_F(HttpBridgeTest, ConnectionRefused) {

@@ -163,89 +163,58 @@ std::string describe(CURLcode code, const char* errors) {
 }
 
 const char kCredentialsRefusal[] = "the address includes credentials";
+const char kProxyRefusal[] = "the proxy refused the request (407 Proxy Authentication Required)";
+
+/// Whether the request asks for a part of the body, which must then be a
+/// part of the body itself, not of an encoding of it.
+bool asks_for_range(const HeaderList& headers) {
+  return std::any_of(headers.begin(), headers.end(), [](auto& h) { return ascii_iequals(h.first, "range"); });
+}
 
 }  // namespace
 
 /// What the callbacks of one response (one hop of the redirect chain) see.
 struct Transfer::Hop {
-  bool in_head = false;
-  long status = 0;
-  std::string version;
-  std::string reason;
-  HeaderList headers;
-  bool final_head = false;  // the head that ends this hop's header blocks
-  bool redirect = false;    // that head is a redirect to act on: its body is never read
-  bool delivered = false;   // handed to the sink
-
-  void status_line(std::string_view line) {
-    headers.clear();
-    in_head = true;
-    final_head = false;
-    const auto sp = line.find(' ');
-    version = std::string(line.substr(0, sp));
-    status = 0;
-    reason.clear();
-    if (sp == std::string_view::npos) return;
-    std::string_view rest = line.substr(sp + 1);
-    std::size_t i = 0;
-    while (i < rest.size() && i < 3 && std::isdigit(static_cast<unsigned char>(rest[i]))) {
-      status = status * 10 + (rest[i] - '0');
-      ++i;
-    }
-    if (i < rest.size() && rest[i] == ' ') ++i;
-    for (unsigned char c : rest.substr(i))
-      if (c >= 0x20 && c != 0x7F) reason += static_cast<char>(c);
-    reason = std::string(trim(reason));
-  }
-
-  void header_line(std::string_view line) {
-    if ((line.front() == ' ' || line.front() == '\t') && !headers.empty()) {
-      headers.back().second += ' ';
-      headers.back().second += trim(line);
-      return;
-    }
-    const auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return;
-    headers.emplace_back(std::string(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
-  }
-
-  bool has_location() const {
-    return std::any_of(headers.begin(), headers.end(),
-                       [](auto& h) { return ascii_iequals(h.first, "location"); });
-  }
-
-  /// Where the redirect leads, as libcurl reads it: the first Location
-  /// that is not empty.
-  std::optional<std::string> location() const {
-    for (const auto& [name, value] : headers)
-      if (ascii_iequals(name, "location") && !value.empty()) return value;
-    return std::nullopt;
-  }
+  HeadReader reader;
+  bool redirect = false;   // its head is a redirect to act on: its body is never read
+  bool delivered = false;  // its head was handed to the sink
+  /// Why the hop fails, found in its head; its transfer is then ended at
+  /// once, the connection closed and nothing of the body read.
+  std::optional<std::string> refusal;
 };
 
 void Transfer::end_of_head() {
   Hop& hop = *hop_;
-  hop.in_head = false;
-  if (hop.status >= 100 && hop.status < 200) return;  // an interim response
-  hop.final_head = true;
+  const ResponseHead& got = hop.reader.head();
+  // A length that disagrees with itself splits the answer where the
+  // server did not: no body of it is given, and its connection goes.
+  if (Status length = check_content_length(got.headers); !length) {
+    hop.refusal = length.error();
+    return;
+  }
+  // There is no one to ask for the proxy's credentials.
+  if (got.status == 407) {
+    hop.refusal = kProxyRefusal;
+    return;
+  }
   // Following needs a location; refusing any redirect does not.
-  if (is_redirect(hop.status) && spec_.redirect != RedirectMode::manual &&
-      (spec_.redirect == RedirectMode::error || hop.has_location())) {
+  if (is_redirect(got.status) && spec_.redirect != RedirectMode::manual &&
+      (spec_.redirect == RedirectMode::error || got.has("location"))) {
     hop.redirect = true;
     // The request goes on, or fails, with this head alone.
     loop_.end_after_head(easy_.get());
     return;
   }
   HttpHead head;
-  head.status = hop.status;
-  head.status_text = latin1_to_utf8(hop.reason);
-  if (head.status_text.empty() && !hop.version.starts_with("HTTP/1"))
-    head.status_text = standard_reason(hop.status);
+  head.status = got.status;
+  head.status_text = latin1_to_utf8(got.reason);
+  if (head.status_text.empty() && !got.version.starts_with("HTTP/1"))
+    head.status_text = standard_reason(got.status);
   char* url = nullptr;
   curl_easy_getinfo(easy_.get(), CURLINFO_EFFECTIVE_URL, &url);
   head.url = without_fragment(clean_url(url ? url : ""));
   head.redirected = redirects_ > 0;
-  for (auto& [name, value] : hop.headers)
+  for (auto& [name, value] : got.headers)
     if (!hidden_response_header(name)) head.headers.emplace_back(latin1_to_utf8(name), latin1_to_utf8(value));
   hop.delivered = true;
   sink_.head(std::move(head));
@@ -255,17 +224,9 @@ std::size_t Transfer::on_header(char* data, std::size_t size, std::size_t count,
   auto& t = *static_cast<Transfer*>(self);
   Hop& hop = *t.hop_;
   const std::size_t n = size * count;
-  std::string_view line(data, n);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (hop.final_head) return n;  // trailers
-  if (line.starts_with("HTTP/")) {
-    hop.status_line(line);
-  } else if (line.empty()) {
-    if (hop.in_head) t.end_of_head();
-  } else if (hop.in_head) {
-    hop.header_line(line);
-  }
-  return n;
+  if (hop.reader.line(std::string_view(data, n))) t.end_of_head();
+  // Anything else than `n` makes libcurl end the transfer.
+  return hop.refusal ? 0 : n;
 }
 
 std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
@@ -304,7 +265,6 @@ void Transfer::start() {
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
   // libcurl sends it only when the request carries no User-Agent of its own.
   if (!spec_.user_agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, spec_.user_agent.c_str());
   curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -335,6 +295,9 @@ void Transfer::send_hop() {
   if (!headers_.append("Expect:")) return finish("out of memory");
   if (!has_content_type && !headers_.append("Content-Type:")) return finish("out of memory");
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get());
+  // Every coding libcurl decodes, except for a range: a slice of a
+  // compressed form would not decode to the slice asked for.
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, asks_for_range(spec_.headers) ? "identity" : "");
 
   // From whatever the previous hop left: a GET without a custom method.
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -375,7 +338,7 @@ void Transfer::abort(std::string why) {
 }
 
 void Transfer::keep_cookies() {
-  if (!jar_ || hop_->status == 0) return;
+  if (!jar_ || hop_->reader.head().status == 0) return;
   if (auto saved = jar_->save(); !saved) std::fprintf(stderr, "http bridge: %s\n", saved.error().c_str());
 }
 
@@ -388,8 +351,13 @@ void Transfer::finish(std::optional<std::string> error) {
 void Transfer::hop_done(CURLcode code) {
   running_ = false;
   keep_cookies();
-  if (code != CURLE_OK) return finish(describe(code, errors_.get()));
   const Hop& hop = *hop_;
+  if (hop.refusal) return finish(*hop.refusal);
+  if (code != CURLE_OK) {
+    long tunnel = 0;
+    curl_easy_getinfo(easy_.get(), CURLINFO_HTTP_CONNECTCODE, &tunnel);
+    return finish(tunnel == 407 ? kProxyRefusal : describe(code, errors_.get()));
+  }
   if (!hop.redirect) {
     if (!hop.delivered) return finish("the server sent no response");
     return finish(std::nullopt);
@@ -399,14 +367,14 @@ void Transfer::hop_done(CURLcode code) {
 
   // Read from the head: libcurl gives no CURLINFO_REDIRECT_URL for a
   // transfer that ended before its body did.
-  const auto location = hop.location();
+  const auto location = hop.reader.head().location();
   if (!location) return finish("invalid redirect location");
   if (redirects_ == kMaxRedirects) return finish("too many redirects");
   const std::string next = clean_url(redirect_target(spec_.url, *location));
   if (!admits_(next)) return finish(scope_refusal(next));
   if (includes_credentials(next)) return finish(kCredentialsRefusal);
 
-  const long s = hop.status;
+  const long s = hop.reader.head().status;
   if (((s == 301 || s == 302) && spec_.method == "POST") ||
       (s == 303 && spec_.method != "GET" && spec_.method != "HEAD")) {
     spec_.method = "GET";

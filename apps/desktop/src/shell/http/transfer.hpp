@@ -1,9 +1,12 @@
 // One request of the HTTP bridge carried out on libcurl the way a browser's
 // fetch carries it out: redirects handled by the request's redirect mode
 // and the fetch rules, each acted on once its head is in (its body is never
-// read), cookies only when its credentials mode allows them,
-// the final response's head handed over as soon as it is complete, its body
-// streamed. Transfers run on the network loop, one easy handle each.
+// read), cookies only when its credentials mode allows them, a range asked
+// for of the body itself (no content coding), an answer whose
+// Content-Length disagrees with itself or a proxy's demand for credentials
+// (407) a network error, the final response's head handed over as soon as
+// it is complete, its body streamed. Transfers run on the network loop, one
+// easy handle each.
 #pragma once
 
 #include <functional>
@@ -16,11 +19,10 @@
 
 #include "cookie_jar.hpp"
 #include "curl_loop.hpp"
+#include "response_head.hpp"
 #include "result.hpp"
 
 namespace shell {
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
 /// What a redirect answer does to the request, as fetch's `redirect` option.
 enum class RedirectMode {

@@ -54,6 +54,21 @@ inline Reply answer_as_proxy(const SeenRequest& r) {
   return Reply{200, "OK", {{"Content-Type", "text/plain"}}, "via proxy " + r.target};
 }
 
+/// A proxy that asks for Basic credentials, `user` and `password`: with
+/// them it answers as `answer_as_proxy` does, except that a tunnel
+/// (CONNECT) is admitted (200) and then closed; without them, or with
+/// others, it answers 407 with a page of its own, as squid does.
+inline Reply answer_as_proxy_with_password(const SeenRequest& r, const std::string& credentials) {
+  if (r.header("Proxy-Authorization") != "Basic " + credentials) {
+    return Reply{407,
+                 "Proxy Authentication Required",
+                 {{"Proxy-Authenticate", "Basic realm=\"toko\""}, {"Content-Type", "text/html"}},
+                 "<html><body>Akses ditolak</body></html>"};
+  }
+  if (r.method == "CONNECT") return Reply{200, "Connection established", {}, ""};
+  return answer_as_proxy(r);
+}
+
 /// One setting of the proxy variables, with "A" and "B" standing for the
 /// addresses of two proxies, and the proxy that a plain-http request to
 /// kProxiedHost goes through.
