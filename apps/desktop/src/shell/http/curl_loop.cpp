@@ -218,8 +218,8 @@ void CurlLoop::end_marked_transfers() {
     auto it = running_.find(easy);
     if (it == running_.end() || !it->second.head_enough) continue;
     // Out of libcurl's multi handle before its answer has ended: libcurl
-    // closes the connection (cancels the stream, over HTTP/2) rather than
-    // read the rest.
+    // closes the connection (cancels the stream, over HTTP/2; see `take`)
+    // rather than read the rest.
     if (auto done = take(easy)) done(CURLE_OK);
   }
 }

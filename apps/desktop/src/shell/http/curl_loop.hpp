@@ -57,10 +57,12 @@ class CurlLoop {
   /// `done` is called once with the transfer's outcome, after `easy` has
   /// left the loop, so it may `add` the handle again; never inside `add`.
   void add(CURL* easy, const std::string& url, std::function<void(CURLcode)> done);
-  /// Ends the transfer of `easy` at once, closing its connection when a
-  /// request was under way on it; `done` is dropped without being called,
-  /// so the caller keeps alive what it needs beyond that. Nothing happens
-  /// for a handle that is not in the loop.
+  /// Ends the transfer of `easy` at once; `done` is dropped without being
+  /// called, so the caller keeps alive what it needs beyond that. When a
+  /// request was under way on it, its connection is closed, except over
+  /// HTTP/2, where only its stream is cancelled (its server learns of that
+  /// late, see `take`). Nothing happens for a handle that is not in the
+  /// loop.
   void remove(CURL* easy);
   /// Marks the transfer of `easy` as held (it has paused itself until its
   /// reader takes more) or no longer held; a held transfer leaves its
@@ -72,9 +74,9 @@ class CurlLoop {
   /// calls, when its answer's head is all its caller needs (a redirect
   /// that is followed). One whose answer libcurl has received whole by
   /// then ends as usual, keeping its connection for the next request;
-  /// any other leaves with the rest of its body unread, its connection
-  /// closed (over HTTP/2, its stream cancelled). Either way `done` then
-  /// sees CURLE_OK. Safe inside the transfer's own callbacks.
+  /// any other leaves with the rest of its body unread, as with `remove`.
+  /// Either way `done` then sees CURLE_OK. Safe inside the transfer's own
+  /// callbacks.
   void end_after_head(CURL* easy);
   /// Calls `job` once `when` has come.
   void at(Clock::time_point when, std::function<void()> job);
@@ -99,7 +101,15 @@ class CurlLoop {
   void run_timers();
   int wait_ms() const;
   /// Takes `easy` out of the loop's books (and libcurl's multi handle) and
-  /// gives its `done`.
+  /// gives its `done`. An HTTP/2 stream still open then is cancelled, but
+  /// libcurl (7.88) leaves its reset in the connection's send buffer until
+  /// it next reads or writes that connection for a transfer: as soon as
+  /// the server sends anything there while another transfer that is not
+  /// held runs on it, otherwise with the next request on it; a connection
+  /// closed before that ends the stream with it. Nothing in libcurl's API
+  /// writes the buffer sooner: `curl_easy_upkeep` reaches only the
+  /// connections of `curl_easy_perform`, and the PING it sends over HTTP/2
+  /// waits in the same buffer.
   std::function<void(CURLcode)> take(CURL* easy);
   /// Tells `easy` that it could not start, from a job of its own.
   void refuse(CURL* easy, CURLcode why);
