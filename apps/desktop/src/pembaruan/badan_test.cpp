@@ -11,6 +11,7 @@
 #include "http.hpp"
 #include "shell/testing/loopback_http.hpp"
 #include "shell/testing/redirect_shapes.hpp"
+#include "shell/testing/wire_http.hpp"
 #include "testing/arsip_zip.hpp"
 #include "testing/tanda_tangan.hpp"
 #include "versi.hpp"
@@ -387,6 +388,35 @@ TEST_F(PerintahPembaruan, RedirectsWhoseBodiesGoOnAreFollowedAtOnce) {
   ASSERT_EQ(dialihkan.size(), 2u);
   EXPECT_EQ(dialihkan[0].target, "/unduh/pembaruan-windows.json");
   EXPECT_EQ(dialihkan[1].target, "/paket");
+}
+
+// A redirect whose Location comes only in a chunked trailer, after its
+// body, is no redirect: the check makes one request and fails as for a 3xx
+// without a Location, and the pending update stays.
+TEST_F(PerintahPembaruan, ALocationInATrailerFailsTheCheckAsA3xxWithoutOne) {
+  manifest({{"version", "0.8.0"}, {"url", server.url("/paket")}, {"signature", "c2ln"}});
+  const std::pair<int, const char*> statuses[] = {
+      {301, "Moved Permanently"}, {302, "Found"}, {300, "Multiple Choices"}};
+  for (const auto& [status, reason] : statuses) {
+    const std::string status_line = "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\n";
+    for (const bool trailer : {true, false}) {
+      SCOPED_TRACE(status_line + (trailer ? "with the trailer" : "without a Location"));
+      testing_http::WireHttp site([&](const testing_http::WireRequest&) {
+        return testing_http::at_once(
+            status_line + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n" +
+            (trailer ? "Location: " + server.url("/unduh/pembaruan-windows.json") + "\r\n" : "") + "\r\n");
+      });
+      simpan_lama();
+      auto jawab = cek(site.url("/"));
+      ASSERT_FALSE(jawab) << jawab->dump();
+      EXPECT_EQ(jawab.error(), "Pembaruan tidak bisa diperiksa: the update site answered with status " +
+                                   std::to_string(status) + " " + reason);
+      EXPECT_EQ(site.requests().size(), 1u);
+      ASSERT_TRUE(tertunda.salin());
+      EXPECT_EQ(tertunda.salin()->versi, "0.7.9");
+    }
+  }
+  EXPECT_TRUE(ke("/unduh/pembaruan-windows.json").empty());
 }
 
 TEST_F(PerintahPembaruan, AProgramStartedWithoutArgumentsPassesNone) {
