@@ -59,7 +59,9 @@ function shellPalsu() {
   };
   window.isLintara = true;
   window.__LINTARA__ = {
-    invoke: async (nama, argumen) => {
+    invoke: async (nama, kiriman) => {
+      // As the command bridge carries them: as JSON text.
+      const argumen = kiriman === undefined ? undefined : JSON.parse(JSON.stringify(kiriman));
       catat.perintah.push([nama, argumen]);
       if (!perintah[nama]) throw `perintah ${nama} tidak ada`;
       return perintah[nama](argumen);
