@@ -46,4 +46,10 @@ std::string percent_decode(std::string_view s) {
   return out;
 }
 
+std::string_view trim_http_whitespace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace shell

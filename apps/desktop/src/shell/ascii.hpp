@@ -1,11 +1,14 @@
 // Byte-wise text helpers that follow ASCII only, whatever the process's
-// locale: case folding, hex digits and percent-decoding.
+// locale: case folding, hex digits, percent-decoding and HTTP's whitespace.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 namespace shell {
+
+/// Without the spaces and tabs around it, as HTTP trims field values.
+std::string_view trim_http_whitespace(std::string_view s);
 
 /// ASCII letters lowercased; every other byte kept.
 std::string ascii_lower(std::string_view s);

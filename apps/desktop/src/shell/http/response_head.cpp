@@ -8,21 +8,8 @@
 #include "ascii.hpp"
 
 namespace shell {
-namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-bool all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
-}  // namespace
-
-bool ResponseHead::has(std::string_view name) const {
+bool has_header(const HeaderList& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(), [&](auto& h) { return ascii_iequals(h.first, name); });
 }
 
@@ -54,7 +41,7 @@ bool HeadReader::line(std::string_view raw) {
     std::string reason;
     for (unsigned char c : rest.substr(i))
       if (c >= 0x20 && c != 0x7F) reason += static_cast<char>(c);
-    head_.reason = std::string(trim(reason));
+    head_.reason = std::string(trim_http_whitespace(reason));
     return false;
   }
   if (!in_head_) return false;
@@ -69,7 +56,7 @@ bool HeadReader::line(std::string_view raw) {
     // Folded onto the line before, whose field it continues; nothing when
     // that line was no field.
     if (folding_) {
-      const std::string_view more = trim(line);
+      const std::string_view more = trim_http_whitespace(line);
       std::string& value = head_.headers.back().second;
       if (!more.empty()) value += value.empty() ? std::string(more) : " " + std::string(more);
     }
@@ -79,7 +66,8 @@ bool HeadReader::line(std::string_view raw) {
   const std::string_view name = line.substr(0, colon);
   folding_ =
       colon != std::string_view::npos && !name.empty() && name.find_first_of(" \t") == std::string_view::npos;
-  if (folding_) head_.headers.emplace_back(std::string(name), std::string(trim(line.substr(colon + 1))));
+  if (folding_)
+    head_.headers.emplace_back(std::string(name), std::string(trim_http_whitespace(line.substr(colon + 1))));
   return false;
 }
 
@@ -90,7 +78,7 @@ Status check_content_length(const HeaderList& headers) {
     std::string_view rest = value;
     for (;;) {
       const auto comma = rest.find(',');
-      const std::string_view one = trim(rest.substr(0, comma));
+      const std::string_view one = trim_http_whitespace(rest.substr(0, comma));
       if (candidate && *candidate != one) return fail("conflicting Content-Length values");
       candidate = one;
       if (comma == std::string_view::npos) break;
@@ -98,12 +86,13 @@ Status check_content_length(const HeaderList& headers) {
     }
   }
   if (!candidate) return ok();
+  // Decimal digits, at most 2^63 - 1.
   constexpr std::uint64_t kMax = std::numeric_limits<std::int64_t>::max();
-  if (!all_digits(*candidate)) return fail("invalid Content-Length value");
+  if (candidate->empty()) return fail("invalid Content-Length value");
   std::uint64_t n = 0;
-  for (char c : *candidate) {
+  for (unsigned char c : *candidate) {
     const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (n > (kMax - digit) / 10) return fail("invalid Content-Length value");
+    if (!std::isdigit(c) || n > (kMax - digit) / 10) return fail("invalid Content-Length value");
     n = n * 10 + digit;
   }
   return ok();

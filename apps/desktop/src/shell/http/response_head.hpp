@@ -20,13 +20,15 @@ namespace shell {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
+/// Whether `headers` hold a field named `name`, in any case.
+bool has_header(const HeaderList& headers, std::string_view name);
+
 struct ResponseHead {
   long status = 0;
   std::string version;  // "HTTP/1.1", "HTTP/2", ...
   std::string reason;   // control characters left out
   HeaderList headers;   // in the order received, values without surrounding whitespace
 
-  bool has(std::string_view name) const;
   /// The first value of `Location` that is not empty, as libcurl takes it.
   std::optional<std::string> location() const;
 };

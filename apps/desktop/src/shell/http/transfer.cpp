@@ -25,12 +25,6 @@ bool is_token(std::string_view s) {
   return true;
 }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 /// Header bytes as a browser reads them: every byte one character (Latin-1),
 /// which also keeps the JSON text valid UTF-8.
 std::string latin1_to_utf8(std::string_view bytes) {
@@ -67,7 +61,7 @@ std::string clean_url(std::string_view url) {
 /// (a quoted string kept whole), names CONNECT, TRACE or TRACK.
 bool overrides_to_forbidden_method(std::string_view value) {
   const auto forbidden = [](std::string_view method) {
-    method = trim(method);
+    method = trim_http_whitespace(method);
     return ascii_iequals(method, "CONNECT") || ascii_iequals(method, "TRACE") ||
            ascii_iequals(method, "TRACK");
   };
@@ -165,12 +159,6 @@ std::string describe(CURLcode code, const char* errors) {
 const char kCredentialsRefusal[] = "the address includes credentials";
 const char kProxyRefusal[] = "the proxy refused the request (407 Proxy Authentication Required)";
 
-/// Whether the request asks for a part of the body, which must then be a
-/// part of the body itself, not of an encoding of it.
-bool asks_for_range(const HeaderList& headers) {
-  return std::any_of(headers.begin(), headers.end(), [](auto& h) { return ascii_iequals(h.first, "range"); });
-}
-
 }  // namespace
 
 /// What the callbacks of one response (one hop of the redirect chain) see.
@@ -199,7 +187,7 @@ void Transfer::end_of_head() {
   }
   // Following needs a location; refusing any redirect does not.
   if (is_redirect(got.status) && spec_.redirect != RedirectMode::manual &&
-      (spec_.redirect == RedirectMode::error || got.has("location"))) {
+      (spec_.redirect == RedirectMode::error || has_header(got.headers, "location"))) {
     hop.redirect = true;
     // The request goes on, or fails, with this head alone.
     loop_.end_after_head(easy_.get());
@@ -297,7 +285,7 @@ void Transfer::send_hop() {
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get());
   // Every coding libcurl decodes, except for a range: a slice of a
   // compressed form would not decode to the slice asked for.
-  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, asks_for_range(spec_.headers) ? "identity" : "");
+  curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, has_header(spec_.headers, "range") ? "identity" : "");
 
   // From whatever the previous hop left: a GET without a custom method.
   curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, nullptr);
@@ -408,7 +396,7 @@ Result<HttpRequestSpec> normalise_request(HttpRequestSpec spec) {
     if (value.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
       return fail("invalid header value for " + name);
     if (forbidden_header(name, value)) continue;
-    kept.emplace_back(std::move(name), std::string(trim(value)));
+    kept.emplace_back(std::move(name), std::string(trim_http_whitespace(value)));
   }
   spec.headers = std::move(kept);
   return spec;
